@@ -1,0 +1,12 @@
+#pragma once
+
+#include <atomic>
+
+// How the audio code turns a raw parameter value into a working value. Non-finite values fall back
+// to the parameter's default; values out of range are clamped.
+
+// A percentage parameter as an amount from 0 to 1.
+float readUnitParameter (const std::atomic<float>& raw, float fallback) noexcept;
+
+// The output parameter (dB) as a linear gain.
+float readOutputGain (const std::atomic<float>& raw) noexcept;

@@ -1,0 +1,166 @@
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+using namespace zarntest;
+
+namespace
+{
+struct RateCase
+{
+    double rate;
+    int lookahead;
+    int rampLength;
+};
+
+int oversamplerLatency (int channels, int blockSize)
+{
+    juce::dsp::Oversampling<float> reference ((size_t) channels, 2,
+                                              juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    reference.initProcessing ((size_t) blockSize);
+    return (int) std::lround (reference.getLatencyInSamples());
+}
+
+// Index of the first output sample from which the output equals the dry reference to the end.
+int firstDryIndex (const std::vector<float>& out, const std::vector<float>& dry, int from)
+{
+    auto index = (int) out.size();
+
+    while (index > from && out[(std::size_t) index - 1] == dry[(std::size_t) index - 1])
+        --index;
+
+    return index - from;
+}
+} // namespace
+
+class ProcessorRates : public ::testing::TestWithParam<RateCase>
+{
+};
+
+TEST_P (ProcessorRates, LatencyIsLookaheadPlusRoundedOversamplerLatencyPlusEight)
+{
+    const auto [rate, lookahead, rampLength] = GetParam();
+
+    for (const auto channels : { 1, 2 })
+    {
+        MorthZarnProcessor p;
+        prepare (p, rate, 512, channels);
+        const auto mixDelay = oversamplerLatency (channels, 512) + 8;
+
+        EXPECT_EQ (p.getLatencySamples(), lookahead + mixDelay) << channels << " channels";
+
+        for (const auto ch : { 0, 1 })
+        {
+            EXPECT_EQ ((int) MorthZarnProcessorProbe::mixLine (p, ch).size(), mixDelay);
+            EXPECT_EQ ((int) MorthZarnProcessorProbe::bypassLine (p, ch).size(), p.getLatencySamples());
+        }
+    }
+}
+
+// The bypass crossfade, switched on in a running stream, lands on the dry signal after exactly one
+// ramp length; the wet signal differs from the dry one at full mix, so the landing point is visible.
+TEST_P (ProcessorRates, BypassFadeTakesTwentyMillisecondsTruncated)
+{
+    const auto [rate, lookahead, rampLength] = GetParam();
+    const auto block = 4096;
+
+    MorthZarnProcessor p;
+    setPlain (p, "mix", 100.0f);
+    prepare (p, rate, block);
+    const auto latency = p.getLatencySamples();
+
+    const auto input = signal (2 * block, 0);
+    std::vector<std::vector<float>> stereo { input, input };
+    std::vector<std::vector<float>> first { std::vector<float> (input.begin(), input.begin() + block),
+                                            std::vector<float> (input.begin(), input.begin() + block) };
+    std::vector<std::vector<float>> second { std::vector<float> (input.begin() + block, input.end()),
+                                             std::vector<float> (input.begin() + block, input.end()) };
+
+    run (p, first, block);
+    const auto out = run (p, second, block, true);
+
+    const auto dryAll = delayedSanitised (input, latency);
+    const std::vector<float> dry (dryAll.begin() + block, dryAll.end());
+
+    EXPECT_EQ (firstDryIndex (out[0], dry, 0), rampLength - 1);
+    EXPECT_EQ (firstDryIndex (out[1], dry, 0), rampLength - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (CommonRates, ProcessorRates,
+                          ::testing::Values (RateCase { 44100.0, 45, 882 }, RateCase { 48000.0, 48, 960 },
+                                             RateCase { 88200.0, 89, 1764 }, RateCase { 96000.0, 96, 1920 }));
+
+TEST (ProcessorPreparation, NewRateChangesLatencyAndBothDryPaths)
+{
+    MorthZarnProcessor p;
+    prepare (p, 48000.0, 256);
+    const auto latency48 = p.getLatencySamples();
+    prepare (p, 96000.0, 256);
+
+    EXPECT_EQ (p.getLatencySamples() - latency48, 96 - 48);
+    EXPECT_EQ ((int) MorthZarnProcessorProbe::bypassLine (p, 1).size(), p.getLatencySamples());
+    EXPECT_EQ ((int) MorthZarnProcessorProbe::mixLine (p, 1).size(), oversamplerLatency (2, 256) + 8);
+}
+
+TEST (ProcessorPreparation, BlockSizeZeroProcessesOneSampleSlices)
+{
+    MorthZarnProcessor p;
+    prepare (p, 48000.0, 0);
+    MorthZarnProcessor reference;
+    prepare (reference, 48000.0, 64);
+
+    const auto input = stereoSignal (300);
+    const auto sliced = run (p, input, 100);
+    const auto whole = run (reference, input, 100);
+
+    // One-sample slices round a little differently inside the oversampler, nothing more.
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        ASSERT_NE (whole[ch][299], 0.0f);
+
+        for (std::size_t i = 0; i < whole[ch].size(); ++i)
+            ASSERT_NEAR (sliced[ch][i], whole[ch][i], 1.0e-6f) << i;
+    }
+}
+
+TEST (ProcessorPreparation, ResetClearsSignalStateAndStartsAgainFromSilence)
+{
+    MorthZarnProcessor p;
+    prepare (p, 48000.0, 512);
+    const auto input = stereoSignal (2048);
+    const auto fresh = run (p, input, 512);
+
+    p.inputPeak = 0.7f;
+    p.outputPeak = 0.6f;
+    p.reset();
+
+    EXPECT_EQ (p.inputPeak.load(), 0.0f);
+    EXPECT_EQ (p.outputPeak.load(), 0.0f);
+
+    for (const auto ch : { 0, 1 })
+    {
+        for (const auto x : MorthZarnProcessorProbe::mixLine (p, ch))
+            ASSERT_EQ (x, 0.0f);
+
+        for (const auto x : MorthZarnProcessorProbe::bypassLine (p, ch))
+            ASSERT_EQ (x, 0.0f);
+    }
+
+    EXPECT_EQ (run (p, input, 512), fresh);
+}
+
+TEST (ProcessorPreparation, ResetOnAnUnpreparedProcessorIsHarmless)
+{
+    MorthZarnProcessor p;
+    p.inputPeak = 0.5f;
+    p.reset();
+    EXPECT_EQ (p.inputPeak.load(), 0.0f);
+
+    prepare (p, 44100.0, 128);
+    p.releaseResources();
+    p.reset();
+    EXPECT_EQ ((int) MorthZarnProcessorProbe::bypassLine (p, 0).size(), p.getLatencySamples());
+}

@@ -1,0 +1,56 @@
+#include "engine/HighBandTamer.h"
+#include "engine/LookaheadLimiter.h"
+#include "engine/PhaseRotator.h"
+#include "engine/SaturationCore.h"
+
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+// Every block keeps its state from call to call: cutting a signal into slices of any length must
+// give the same samples as one call.
+template <typename Block>
+void expectSliceIndependent (const std::function<void (Block&)>& prepare)
+{
+    const dsptest::StereoBuffer input (dsptest::noise (6000, 3.0, 21), dsptest::sine (6000, 5000.0, 48000.0, 1.4));
+
+    Block whole;
+    prepare (whole);
+    auto expected = input;
+    whole.process (expected.pointers().data(), 2, expected.length());
+
+    Block sliced;
+    prepare (sliced);
+    auto actual = input;
+    int start = 0;
+
+    for (const auto length : { 1, 7, 64, 0, 500, 1, 2000 })
+    {
+        sliced.process (actual.pointers (start).data(), 2, length);
+        start += length;
+    }
+
+    sliced.process (actual.pointers (start).data(), 2, input.length() - start);
+
+    EXPECT_EQ (actual.channel[0], expected.channel[0]);
+    EXPECT_EQ (actual.channel[1], expected.channel[1]);
+}
+} // namespace
+
+TEST (SliceContinuity, EveryBlockCarriesItsStateAcrossSlices)
+{
+    expectSliceIndependent<PhaseRotator> ([] (PhaseRotator&) {});
+
+    expectSliceIndependent<SaturationCore> ([] (SaturationCore& core)
+    {
+        core.prepare (192000.0, { 0.2f, 0.9f, 0.4f, 0.1f });
+        core.setTargets ({ 0.9f, 0.3f, 0.9f, 0.8f });
+    });
+
+    expectSliceIndependent<HighBandTamer> ([] (HighBandTamer& tamer) { tamer.prepare (192000.0); });
+    expectSliceIndependent<LookaheadLimiter> ([] (LookaheadLimiter& limiter) { limiter.prepare (48000.0); });
+}

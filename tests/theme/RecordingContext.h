@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace themetest
+{
+/** One primitive that reached the graphics context. Strokes, ellipses, rounded rectangles and
+    thick lines all arrive as filled paths, so comparing them also compares stroke widths,
+    joints and end caps. */
+struct DrawOp
+{
+    enum class Kind { fill, hairline, glyph };
+
+    Kind kind = Kind::fill;
+    juce::Path path;                  // fill: the outline in device coordinates
+    juce::FillType fill;              // the brush in use
+    float opacity = 1.0f;             // context opacity times enclosing transparency layers
+    juce::Rectangle<int> clip;        // clip bounds in device coordinates
+    juce::Line<float> line;           // hairline
+    int glyph = 0;                    // glyph: number, placement and font
+    juce::AffineTransform glyphTransform;
+    float fontHeight = 0.0f;
+    bool bold = false;
+
+    juce::String describe() const;
+};
+
+using Drawing = std::vector<DrawOp>;
+
+/** A graphics context that draws nothing and logs every fill, hairline and glyph with the brush
+    and clip in force. */
+class RecordingContext final : public juce::LowLevelGraphicsContext
+{
+public:
+    explicit RecordingContext (juce::Rectangle<int> canvas);
+
+    Drawing ops;
+
+    bool isVectorDevice() const override { return false; }
+    void setOrigin (juce::Point<int>) override;
+    void addTransform (const juce::AffineTransform&) override;
+    float getPhysicalPixelScaleFactor() override { return 1.0f; }
+
+    bool clipToRectangle (const juce::Rectangle<int>&) override;
+    bool clipToRectangleList (const juce::RectangleList<int>&) override;
+    void excludeClipRectangle (const juce::Rectangle<int>&) override {}
+    void clipToPath (const juce::Path&, const juce::AffineTransform&) override;
+    void clipToImageAlpha (const juce::Image&, const juce::AffineTransform&) override {}
+    bool clipRegionIntersects (const juce::Rectangle<int>&) override;
+    juce::Rectangle<int> getClipBounds() const override;
+    bool isClipEmpty() const override { return state.clip.isEmpty(); }
+
+    void saveState() override { stack.push_back (state); }
+    void restoreState() override;
+    void beginTransparencyLayer (float opacity) override;
+    void endTransparencyLayer() override { restoreState(); }
+
+    void setFill (const juce::FillType& f) override { state.fill = f; }
+    void setOpacity (float o) override { state.opacity = o; }
+    void setInterpolationQuality (juce::Graphics::ResamplingQuality) override {}
+
+    void fillRect (const juce::Rectangle<int>&, bool) override;
+    void fillRect (const juce::Rectangle<float>&) override;
+    void fillRectList (const juce::RectangleList<float>&) override;
+    void fillPath (const juce::Path&, const juce::AffineTransform&) override;
+    void drawImage (const juce::Image&, const juce::AffineTransform&) override {}
+    void drawLine (const juce::Line<float>&) override;
+
+    void setFont (const juce::Font& f) override { state.font = f; }
+    const juce::Font& getFont() override { return state.font; }
+    void drawGlyph (int glyphNumber, const juce::AffineTransform&) override;
+
+private:
+    struct State
+    {
+        juce::AffineTransform transform;
+        juce::Rectangle<int> clip;
+        juce::FillType fill;
+        float opacity = 1.0f;
+        float layerOpacity = 1.0f;
+        juce::Font font;
+    };
+
+    DrawOp makeOp (DrawOp::Kind) const;
+
+    State state;
+    std::vector<State> stack;
+};
+
+/** What the paint function draws, as the context sees it. */
+Drawing record (const std::function<void (juce::Graphics&)>& paint,
+                juce::Rectangle<int> canvas = { 0, 0, 1000, 1000 });
+
+/** The same drawing rendered by JUCE's software renderer onto a transparent image. */
+juce::Image render (int width, int height, const std::function<void (juce::Graphics&)>& paint);
+
+/** Expects the same primitives in the same order, with the same brushes, opacities and clips,
+    and outlines and glyph positions equal within the tolerance. */
+void expectSameDrawing (const Drawing& actual, const Drawing& expected, float tolerance = 1.0e-3f);
+
+/** Expects two colours to differ by at most the tolerance in every channel. */
+void expectNearColour (juce::Colour actual, juce::Colour expected, int tolerance = 1);
+} // namespace themetest

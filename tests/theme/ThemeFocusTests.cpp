@@ -27,7 +27,9 @@ struct FocusWindow
 
     void focus (juce::Component& c)
     {
-        window.addAndMakeVisible (c);
+        if (c.getParentComponent() == nullptr)
+            window.addAndMakeVisible (c);
+
         c.setWantsKeyboardFocus (true);
         c.grabKeyboardFocus();
         ASSERT_TRUE (c.hasKeyboardFocus (false));
@@ -37,48 +39,43 @@ struct FocusWindow
     juce::Component window;
 };
 
-/** The colour and outline width of the second primitive, the outline of a body drawn as a
-    rounded rectangle: its stroked bounds are one thickness wider than the shape. */
-float outlineThickness (const themetest::DrawOp& op, float shapeWidth)
+/** Expects the second of three primitives, the outline of a body drawn as a rounded rectangle,
+    in the accent colour: its stroked bounds are one thickness wider than the shape. */
+void expectAccentOutline (const themetest::Drawing& drawn, const Theme& theme, float shapeWidth, float thickness)
 {
-    return op.path.getBounds().getWidth() - shapeWidth;
+    ASSERT_EQ (drawn.size(), 3u);
+    EXPECT_EQ (drawn[1].fill.colour, theme.accentColour);
+    EXPECT_NEAR (drawn[1].path.getBounds().getWidth() - shapeWidth, thickness, 1.0e-3);
 }
 } // namespace
 
-TEST (ThemeFocus, FocusedButtonGetsTheThickAccentOutline)
+TEST (ThemeFocus, FocusedButtonOrChildGetsTheThickAccentOutline)
 {
     FocusWindow w;
-    juce::TextButton button ("RESET");
-    button.setBounds (10, 10, 80, 32);
-    w.focus (button);
+    juce::TextButton focusedButton ("RESET"), parentButton;
+    juce::Component inner;
+    focusedButton.setBounds (10, 10, 80, 32);
+    parentButton.setBounds (10, 50, 80, 32);
+    w.window.addAndMakeVisible (parentButton);
+    parentButton.addAndMakeVisible (inner);
+    inner.setBounds (0, 0, 10, 10);
+
+    const auto body = [&] (juce::TextButton& b, bool down)
+    {
+        return record ([&] (juce::Graphics& g) { w.theme.drawButtonBackground (g, b, {}, down, down); });
+    };
+
+    w.focus (focusedButton);
 
     for (const bool down : { false, true })
     {
         SCOPED_TRACE (down ? "pressed" : "idle");
-        const auto drawn = record ([&] (juce::Graphics& g) { w.theme.drawButtonBackground (g, button, {}, down, down); });
-        ASSERT_EQ (drawn.size(), 3u);
-        EXPECT_EQ (drawn[1].fill.colour, w.theme.accentColour);
-        EXPECT_NEAR (outlineThickness (drawn[1], 79.0f), 1.4f, 1.0e-3);
+        expectAccentOutline (body (focusedButton, down), w.theme, 79.0f, 1.4f);
     }
-}
 
-TEST (ThemeFocus, ButtonWithAFocusedChildCountsAsFocused)
-{
-    FocusWindow w;
-    juce::TextButton button;
-    juce::Component inner;
-    button.setBounds (10, 10, 80, 32);
-    w.window.addAndMakeVisible (button);
-    button.addAndMakeVisible (inner);
-    inner.setBounds (0, 0, 10, 10);
-    inner.setWantsKeyboardFocus (true);
-    inner.grabKeyboardFocus();
-    ASSERT_TRUE (inner.hasKeyboardFocus (false));
-
-    const auto drawn = record ([&] (juce::Graphics& g) { w.theme.drawButtonBackground (g, button, {}, false, false); });
-    ASSERT_EQ (drawn.size(), 3u);
-    EXPECT_EQ (drawn[1].fill.colour, w.theme.accentColour);
-    EXPECT_NEAR (outlineThickness (drawn[1], 79.0f), 1.4f, 1.0e-3);
+    SCOPED_TRACE ("a focused child");
+    w.focus (inner);
+    expectAccentOutline (body (parentButton, false), w.theme, 79.0f, 1.4f);
 }
 
 TEST (ThemeFocus, FocusedComboBoxChangesOnlyItsOutlineColour)
@@ -88,10 +85,8 @@ TEST (ThemeFocus, FocusedComboBoxChangesOnlyItsOutlineColour)
     box.setBounds (10, 10, 224, 32);
     w.focus (box);
 
-    const auto drawn = record ([&] (juce::Graphics& g) { w.theme.drawComboBox (g, 224, 32, false, 0, 0, 0, 0, box); });
-    ASSERT_EQ (drawn.size(), 3u);
-    EXPECT_EQ (drawn[1].fill.colour, w.theme.accentColour);
-    EXPECT_NEAR (outlineThickness (drawn[1], 223.0f), 0.9f, 1.0e-3);
+    expectAccentOutline (record ([&] (juce::Graphics& g) { w.theme.drawComboBox (g, 224, 32, false, 0, 0, 0, 0, box); }),
+                         w.theme, 223.0f, 0.9f);
 }
 
 TEST (ThemeFocus, FocusedPillKeepsItsFaceButTakesTheAccentOutline)

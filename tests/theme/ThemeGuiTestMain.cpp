@@ -14,17 +14,15 @@ int main (int argc, char** argv)
 
     const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
 
-    if (display == nullptr)
+    // Without a display the cases can still be listed; running them then fails in JUCE.
+    if (display != nullptr)
     {
-        std::fprintf (stderr, "no X display\n");
-        return 1;
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                  "WM_CHANGE_STATE", "WM_STATE" })
+            XInternAtom (display.get(), name, False);
+
+        XSync (display.get(), False);
     }
-
-    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                              "WM_CHANGE_STATE", "WM_STATE" })
-        XInternAtom (display.get(), name, False);
-
-    XSync (display.get(), False);
 
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

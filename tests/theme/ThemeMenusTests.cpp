@@ -157,11 +157,12 @@ TEST (ThemeMenus, NarrowItemKeepsOnlyItsTick)
 {
     Theme t;
     Item i;
-    i.area = { 0, 0, 12, 24 };
+    i.area = { 0, 0, 12, 25 };
     i.ticked = true;
     i.subMenu = true;
     i.shortcut = "K";
 
+    // Inner height 23: the tick's row is 1 + 23 / 2 in whole pixels.
     expectSameDrawing (drawItem (t, i), record ([&] (juce::Graphics& g)
     {
         g.setColour (text);

@@ -3,7 +3,8 @@
 #   1. a release build (GCC): all tests, under Xvfb for those that open windows;
 #   2. a clang build with AddressSanitizer + UndefinedBehaviorSanitizer: the unit and GUI tests,
 #      then every libFuzzer target for a bounded time (FUZZ_SECONDS each, default 30);
-#   3. a clang build with ThreadSanitizer: the tests labelled tsan.
+#   3. a clang build with ThreadSanitizer: the tests labelled tsan;
+#   4. a clang-22 build with RealtimeSanitizer: the tests labelled rtsan.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,6 +13,8 @@ jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-30}
 clang_c=${CLANG_C:-clang-14}
 clang_cxx=${CLANG_CXX:-clang++-14}
+rtsan_c=${RTSAN_C:-clang-22}
+rtsan_cxx=${RTSAN_CXX:-clang++-22}
 
 ./tools/install-deps.sh --tests
 
@@ -68,6 +71,18 @@ if grep -rqs 'LABELS.*tsan' tests --include=CMakeLists.txt; then
     cmake --build build/tsan -j "$jobs" --target zarn_tsan_tests
     echo "== thread sanitizer tests"
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/tsan -L tsan
+fi
+
+if grep -rqs 'LABELS.*rtsan' tests --include=CMakeLists.txt; then
+    echo "== realtime sanitizer build"
+    # JUCE 7.0.5 has a template constructor that clang 22 rejects when it parses it eagerly.
+    configure build/rtsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER="$rtsan_c" -DCMAKE_CXX_COMPILER="$rtsan_cxx" \
+        -DCMAKE_CXX_FLAGS=-fdelayed-template-parsing \
+        -DZARN_SANITIZE=realtime -DZARN_BUILD_TOOLS=OFF
+    cmake --build build/rtsan -j "$jobs" --target zarn_rtsan_tests
+    echo "== realtime sanitizer tests"
+    RTSAN_OPTIONS=halt_on_error=1 run_ctest build/rtsan -L rtsan
 fi
 
 echo "== all tests passed"

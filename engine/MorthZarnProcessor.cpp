@@ -37,6 +37,21 @@ constexpr std::array<ParameterSpec, 6> parameterSpecs {{
 }};
 
 const juce::Identifier presetProperty { "preset" };
+
+// JUCE's XML reader can run past the end of text that is not valid UTF-8, so a binary-XML blob
+// is checked before it is parsed. Our own states are always valid UTF-8.
+bool xmlTextIsValidUtf8 (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return true;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    return textLength <= 0 || juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (sizeInBytes - 8, textLength));
+}
 } // namespace
 
 MorthZarnProcessor::MorthZarnProcessor()
@@ -362,6 +377,9 @@ void MorthZarnProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MorthZarnProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! xmlTextIsValidUtf8 (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     // Anything that is not our own saved state is ignored.

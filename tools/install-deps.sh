@@ -16,6 +16,7 @@ if [ "${1:-}" = "--tests" ]; then
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         xvfb xauth
         clang-14 libclang-rt-14-dev
+        clang-22 libclang-rt-22-dev
         openssl
     )
 fi

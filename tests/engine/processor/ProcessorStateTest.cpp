@@ -273,10 +273,14 @@ TEST (ProcessorState, ForeignOrBrokenBlobsAreIgnored)
     juce::MemoryBlock wrongMagic (valid);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
 
+    // Text that is not valid UTF-8 must not reach the XML reader, which would read past its end.
+    const char badUtf8Bytes[] = "VC2!\x12\x00\x00\x00<MorthZarnState \xf9!";
+    const juce::MemoryBlock badUtf8 (badUtf8Bytes, sizeof (badUtf8Bytes));
+
     const juce::MemoryBlock headerOnly (valid.getData(), 8);
     const juce::MemoryBlock empty;
 
-    for (const auto* blob : std::initializer_list<const juce::MemoryBlock*> { &foreign, &notXml, &wrongMagic, &headerOnly, &empty })
+    for (const auto* blob : std::initializer_list<const juce::MemoryBlock*> { &foreign, &notXml, &wrongMagic, &badUtf8, &headerOnly, &empty })
     {
         MorthZarnProcessor p;
         moveAway (p);

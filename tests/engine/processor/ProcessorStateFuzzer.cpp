@@ -1,0 +1,111 @@
+// Feeds arbitrary bytes to setStateInformation of a prepared processor, then processes a block.
+// Every parameter must stay finite and inside its range, and the output finite. Each input is tried
+// as it stands, as the XML text of a well-formed binary envelope, and as the rest of an element
+// with the processor's own root tag, so the fuzzer reaches the parameter tree quickly.
+
+#include "engine/MorthZarnProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+struct Harness
+{
+    Harness()
+    {
+        processor.setRateAndBufferSizeDetails (48000.0, 256);
+        processor.prepareToPlay (48000.0, 256);
+        processor.getStateInformation (defaultState);
+    }
+
+    MorthZarnProcessor processor;
+    juce::MemoryBlock defaultState;
+    juce::AudioBuffer<float> buffer { 2, 256 };
+    juce::MidiBuffer midi;
+};
+
+Harness* harness = nullptr;
+
+void check (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    juce::MessageManager::getInstance();
+    static Harness instance;
+    harness = &instance;
+    return 0;
+}
+
+namespace
+{
+void restoreAndCheck (const void* data, std::size_t size)
+{
+    auto& p = harness->processor;
+    p.setStateInformation (harness->defaultState.getData(), (int) harness->defaultState.getSize());
+    p.setStateInformation (data, (int) size);
+
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        check (ranged != nullptr);
+        const auto& range = ranged->getNormalisableRange();
+        const auto plain = p.valueTreeState.getRawParameterValue (ranged->getParameterID())->load();
+        const auto normalised = ranged->getValue();
+        check (std::isfinite (plain) && plain >= range.start && plain <= range.end);
+        check (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f);
+    }
+
+    const auto program = p.getCurrentProgram();
+    check (program >= 0 && program <= 2);
+
+    auto& buffer = harness->buffer;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 0.5f * std::sin ((float) i * 0.05f * (float) (ch + 1)));
+
+    p.processBlock (buffer, harness->midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            check (std::isfinite (buffer.getSample (ch, i)));
+}
+
+juce::MemoryBlock envelope (const juce::MemoryBlock& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getSize());
+    out.write (text.getData(), text.getSize());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    size = std::min<std::size_t> (size, 1 << 16);
+    restoreAndCheck (data, size);
+
+    const juce::MemoryBlock text (data, size);
+    const auto asText = envelope (text);
+    restoreAndCheck (asText.getData(), asText.getSize());
+
+    juce::MemoryBlock element ("<MorthZarnState ", 16);
+    element.append (data, size);
+    const auto asElement = envelope (element);
+    restoreAndCheck (asElement.getData(), asElement.getSize());
+
+    return 0;
+}

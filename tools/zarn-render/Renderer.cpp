@@ -124,10 +124,7 @@ namespace
         return nullptr;
     }
 
-    /** Preset, parameters, bypass and layout, all before preparing, so that the plug-in starts from
-        them instead of gliding to them during the first block. */
-    juce::String configure (juce::AudioPluginInstance& instance, const RenderOptions& options,
-                            int numChannels, RenderReport& report, int& exitCode)
+    juce::String applyLayout (juce::AudioPluginInstance& instance, int numChannels)
     {
         const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
@@ -137,20 +134,35 @@ namespace
         if (! instance.setBusesLayout (layout))
             return "the plug-in does not accept " + set.getDescription().toLowerCase() + " audio";
 
-        if (options.preset.isNotEmpty())
+        return {};
+    }
+
+    /** A program change reaches the plug-in's processing side with the next processing call, where
+        it would overwrite any parameter set after it; a call without samples delivers it first. */
+    juce::String applyPreset (juce::AudioPluginInstance& instance, const juce::String& preset, int numChannels,
+                              RenderReport& report, int& exitCode)
+    {
+        const auto program = findProgram (instance, preset);
+
+        if (program < 0)
         {
-            const auto program = findProgram (instance, options.preset);
-
-            if (program < 0)
-            {
-                exitCode = 2;
-                return "unknown preset " + options.preset.quoted();
-            }
-
-            instance.setCurrentProgram (program);
-            report.presetName = instance.getProgramName (program);
+            exitCode = 2;
+            return "unknown preset " + preset.quoted();
         }
 
+        instance.setCurrentProgram (program);
+        report.presetName = instance.getProgramName (program);
+
+        instance.prepareToPlay (report.sampleRate, blockSize);
+        juce::AudioBuffer<float> noSamples (numChannels, 0);
+        juce::MidiBuffer midi;
+        instance.processBlock (noSamples, midi);
+        instance.releaseResources();
+        return {};
+    }
+
+    juce::String applyParameters (juce::AudioPluginInstance& instance, const RenderOptions& options)
+    {
         for (const auto& setting : options.parameters)
         {
             auto* parameter = findParameter (instance, setting.parameter->hostName);
@@ -228,13 +240,21 @@ RenderResult render (const RenderOptions& options, const ProgressCallback& progr
     report.vendor = description.manufacturerName;
     report.version = description.version;
 
+    instance->setNonRealtime (true);
     int exitCode = 1;
-    error = configure (*instance, options, numChannels, report, exitCode);
+    error = applyLayout (*instance, numChannels);
+
+    if (error.isEmpty() && options.preset.isNotEmpty())
+        error = applyPreset (*instance, options.preset, numChannels, report, exitCode);
+
+    if (error.isEmpty())
+        error = applyParameters (*instance, options);
 
     if (error.isNotEmpty())
         return failure (error, exitCode);
 
-    instance->setNonRealtime (true);
+    // Prepared after every setting is in place, so the plug-in starts from them instead of gliding
+    // to them during the first block.
     instance->prepareToPlay (report.sampleRate, blockSize);
     waitForLatency (*instance);
 

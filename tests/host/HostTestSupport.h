@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace zarnhosttest
+{
+
+/** The bundle built in this tree. */
+juce::File getBundle();
+
+/** The built bundle's plug-in, loaded through JUCE's VST3 hosting; fails the test if it does not load. */
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate = 48000.0, int blockSize = 512);
+
+/** Runs the message loop until the condition holds or the time-out passes; returns the condition. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 3000);
+
+/** Prepares and then lets JUCE's host learn the plug-in's latency. */
+void prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
+
+/** The latency a host must see: lookahead of 1 ms rounded up, plus the 4x oversampler's latency
+    rounded, plus 8 samples; the oversampler's figure comes from JUCE's own oversampler. */
+int expectedLatency (double sampleRate);
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
+
+/** The plain value of a hosted parameter whose range is minimum..maximum. */
+float plainValue (const juce::AudioProcessorParameter& parameter, float minimum, float maximum);
+
+} // namespace zarnhosttest

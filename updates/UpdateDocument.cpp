@@ -1,5 +1,6 @@
 #include "updates/UpdateDocument.h"
 
+#include <cstring>
 #include <vector>
 
 namespace korvaneupdates
@@ -172,6 +173,12 @@ UpdateSnapshot fetchUpdateDocument (const juce::String& documentAddress, const j
     }
 
     if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+        return outcome;
+
+    // juce::String needs valid UTF-8 without a zero byte (JUCE's parsers read on past one), and
+    // bytes that are not can never be the document.
+    if (std::memchr (buffer.data(), 0, (size_t) received) != nullptr
+        || ! juce::CharPointer_UTF8::isValidString (buffer.data(), received))
         return outcome;
 
     return parseReply (juce::String::fromUTF8 (buffer.data(), received), localVersion);

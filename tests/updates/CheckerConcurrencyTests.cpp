@@ -56,7 +56,9 @@ TEST (CheckerConcurrency, ManyCallersSeeOneJobAtATimeAndAGrowingGeneration)
                 if (s.generation < lastGeneration)
                     ++generationWentBack;
 
-                if ((s.status == UpdateStatus::updateAvailable) != s.downloadUrl.isNotEmpty())
+                // While checking, the previous link stays; a finished check has a link exactly for an update.
+                if (s.status > UpdateStatus::checking
+                    && (s.status == UpdateStatus::updateAvailable) != s.downloadUrl.isNotEmpty())
                     ++badSnapshots;
 
                 lastGeneration = s.generation;

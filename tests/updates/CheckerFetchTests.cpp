@@ -25,7 +25,7 @@ double nowMs()
 struct GatedServer
 {
     std::mutex mutex;
-    juce::String response;
+    std::string response;
     std::counting_semaphore<8> gate { 0 };
 
     LoopbackServer server { [this] (Connection& c)
@@ -40,10 +40,10 @@ struct GatedServer
             return;
 
         const std::scoped_lock lock (mutex);
-        c.send (response);
+        c.send (response.data(), response.size());
     } };
 
-    void setResponse (const juce::String& r)
+    void setResponse (const std::string& r)
     {
         const std::scoped_lock lock (mutex);
         response = r;
@@ -73,31 +73,38 @@ TEST (CheckJob, StoresEachOutcomeInOneStepAndNeverFollowsRedirects)
     Checker checker ({ site.server.documentAddress(), [] { return nowMs(); }, prefs.function() });
 
     const auto link = downloadPrefix() + "update-1.0.9.zip";
+    const auto raw = [] (const juce::String& text) { return text.toStdString(); };
+    // A valid document but for a UTF-8 sequence cut short inside an extra key.
+    auto invalidUtf8 = raw (httpResponse (200, "OK", DocumentBuilder().set ("pad", "\"ab\"").toString()));
+    invalidUtf8.replace (invalidUtf8.find ("ab"), 2, "\xe2\x82");
+    auto zeroByte = invalidUtf8;
+    zeroByte.replace (zeroByte.find ("\xe2\x82"), 2, std::string ("a\0", 2));
+    const juce::String unsizedHead = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
     const auto moved = "Location: http://127.0.0.1:" + juce::String (site.server.getPort()) + "/moved\r\n";
 
     struct Case
     {
         const char* what;
-        juce::String response;
+        std::string response;
         UpdateStatus status;
         juce::String version, url;
     };
 
     const Case cases[] = {
-        { "newer", httpResponse (200, "OK", documentFor ("1.0.9", link)), UpdateStatus::updateAvailable, "1.0.9", link },
-        { "404 after a success", httpResponse (404, "Not Found", documentFor ("1.0.9", link)), UpdateStatus::failed, {}, {} },
-        { "equal", httpResponse (200, "OK", documentFor ("1.0.8", link)), UpdateStatus::upToDate, "1.0.8", {} },
-        { "301", httpResponse (301, "Moved Permanently", documentFor ("1.0.9", link), moved), UpdateStatus::failed, {}, {} },
-        { "older", httpResponse (200, "OK", documentFor ("1.0.7", link)), UpdateStatus::upToDate, "1.0.7", {} },
-        { "302", httpResponse (302, "Found", documentFor ("1.0.9", link), moved), UpdateStatus::failed, {}, {} },
-        { "8192 bytes", httpResponse (200, "OK", documentOfBytes (8192)), UpdateStatus::updateAvailable, "1.0.9", link },
-        { "8193 bytes", httpResponse (200, "OK", documentOfBytes (8193)), UpdateStatus::failed, {}, {} },
-        { "8192 bytes without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + documentOfBytes (8192),
-          UpdateStatus::updateAvailable, "1.0.9", link },
-        { "8193 bytes without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + documentOfBytes (8193),
-          UpdateStatus::failed, {}, {} },
-        { "200 with a broken document", httpResponse (200, "OK", documentFor ("1.0.9", link + "?x")), UpdateStatus::failed, {}, {} },
-        { "200 with an empty body", httpResponse (200, "OK", {}), UpdateStatus::failed, {}, {} },
+        { "newer", raw (httpResponse (200, "OK", documentFor ("1.0.9", link))), UpdateStatus::updateAvailable, "1.0.9", link },
+        { "404 after a success", raw (httpResponse (404, "Not Found", documentFor ("1.0.9", link))), UpdateStatus::failed, {}, {} },
+        { "equal", raw (httpResponse (200, "OK", documentFor ("1.0.8", link))), UpdateStatus::upToDate, "1.0.8", {} },
+        { "301", raw (httpResponse (301, "Moved Permanently", documentFor ("1.0.9", link), moved)), UpdateStatus::failed, {}, {} },
+        { "older", raw (httpResponse (200, "OK", documentFor ("1.0.7", link))), UpdateStatus::upToDate, "1.0.7", {} },
+        { "302", raw (httpResponse (302, "Found", documentFor ("1.0.9", link), moved)), UpdateStatus::failed, {}, {} },
+        { "8192 bytes", raw (httpResponse (200, "OK", documentOfBytes (8192))), UpdateStatus::updateAvailable, "1.0.9", link },
+        { "8193 bytes", raw (httpResponse (200, "OK", documentOfBytes (8193))), UpdateStatus::failed, {}, {} },
+        { "8192 bytes without a length", raw (unsizedHead + documentOfBytes (8192)), UpdateStatus::updateAvailable, "1.0.9", link },
+        { "8193 bytes without a length", raw (unsizedHead + documentOfBytes (8193)), UpdateStatus::failed, {}, {} },
+        { "200 with a broken document", raw (httpResponse (200, "OK", documentFor ("1.0.9", link + "?x"))), UpdateStatus::failed, {}, {} },
+        { "200 with bytes that are not UTF-8", invalidUtf8, UpdateStatus::failed, {}, {} },
+        { "200 with a zero byte", zeroByte, UpdateStatus::failed, {}, {} },
+        { "200 with an empty body", raw (httpResponse (200, "OK", {})), UpdateStatus::failed, {}, {} },
     };
 
     UpdateSnapshot previous = checker.snapshot();

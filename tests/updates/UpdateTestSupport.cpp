@@ -62,19 +62,21 @@ juce::String documentOfBytes (int bytes, const juce::String& padCharacter)
     return DocumentBuilder().set ("pad", "\"" + pad + "\"").toString();
 }
 
-bool Connection::send (const juce::String& bytes)
+bool Connection::send (const juce::String& text)
 {
-    const auto* data = bytes.toRawUTF8();
-    const auto size = (int) bytes.getNumBytesAsUTF8();
+    return send (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
 
-    for (int sent = 0; sent < size;)
+bool Connection::send (const void* data, size_t size)
+{
+    for (size_t sent = 0; sent < size;)
     {
-        const auto n = socket.write (data + sent, size - sent);
+        const auto n = socket.write (static_cast<const char*> (data) + sent, (int) (size - sent));
 
         if (n <= 0)
             return false;
 
-        sent += n;
+        sent += (size_t) n;
     }
 
     return true;

@@ -51,7 +51,8 @@ public:
         : socket (s), request (std::move (r)), stopping (stop) {}
 
     // False once the client has gone.
-    bool send (const juce::String& bytes);
+    bool send (const juce::String& text);
+    bool send (const void* data, size_t size);
     // Keeps the connection open for up to ms, or until the client closes it or the server stops;
     // false when the client has gone.
     bool hold (double ms);

@@ -26,6 +26,7 @@ run_ctest() {
 
 configure() {
     local dir=$1; shift
+    mkdir -p "$(dirname "$dir")"
     cmake -S . -B "$dir" -G Ninja -Wno-dev "$@" > "$dir.configure.log" 2>&1 \
         || { cat "$dir.configure.log"; return 1; }
 }

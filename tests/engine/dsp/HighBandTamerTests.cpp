@@ -133,18 +133,20 @@ TEST (HighBandTamer, GainReturnsWithItsReleaseAndSnapsToExactlyOne)
 TEST (HighBandTamer, LouderChannelSetsOneGainForBoth)
 {
     auto tamer = makeTamer();
-    const auto quiet = dsptest::sine (9600, 15000.0, rate, 0.05);
-    dsptest::StereoBuffer buffer (quiet, nyquist (9600, 0.8f));
+    const float amplitude = 0.8f;
+    dsptest::StereoBuffer buffer (dsptest::sine (9600, 15000.0, rate, 0.05), nyquist (9600, amplitude));
     tamer.process (buffer.pointers().data(), 2, buffer.length());
-
-    // Channel 0's own high band would pass untouched; here it is halved along with channel 1's.
     EXPECT_NEAR (tamer.gain, 0.5, 1.0e-6);
-    double ratio = 0.0;
+
+    // Channel 0's own high band would pass untouched (see above); here it is turned down with
+    // channel 1's, which settles at a / (2 - c).
+    double channelZeroPeak = 0.0;
 
     for (size_t i = 9000; i < 9600; ++i)
-        ratio = std::max (ratio, std::abs ((double) buffer.channel[0][i]));
+        channelZeroPeak = std::max (channelZeroPeak, std::abs ((double) buffer.channel[0][i]));
 
-    EXPECT_LT (ratio, 0.05 * 0.75);
+    EXPECT_LT (channelZeroPeak, 0.05 * 0.75);
+    EXPECT_NEAR (std::abs (buffer.channel[1][9599]), amplitude / (2.0 - 0.1916110823880719), 1.0e-5);
 }
 
 TEST (HighBandTamer, MonoReadsAndWritesOnlyChannelZero)

@@ -164,7 +164,7 @@ TEST (ParameterRules, OutputGainIsTenToTheClampedExponent)
     struct Case { float raw; double exponent; };
 
     for (const auto& c : { Case { notANumber, -0.15 }, Case { infinity, -0.15 }, Case { -infinity, -0.15 }, Case { 12.0f, 0.3 },
-                           Case { 6.0f, 0.3 }, Case { -40.0f, -1.2 }, Case { -24.0f, -1.2 }, Case { -3.0f, -0.15 },
+                           Case { 6.0f, 0.3 }, Case { 6.5f, 0.3 }, Case { -40.0f, -1.2 }, Case { -24.0f, -1.2 }, Case { -3.0f, -0.15 },
                            Case { 0.0f, 0.0 }, Case { -12.5f, -0.625 } })
     {
         SCOPED_TRACE (c.raw);

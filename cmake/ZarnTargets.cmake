@@ -80,6 +80,7 @@ function(zarn_add_hosting_library)
             juce::juce_audio_processors
             juce::juce_audio_formats
             juce::juce_audio_utils
+            juce::juce_dsp
             juce::juce_gui_basics
         PUBLIC
             juce::juce_recommended_config_flags
@@ -93,8 +94,15 @@ function(zarn_add_hosting_library)
             JUCE_USE_FLAC=0
             JUCE_USE_OGGVORBIS=0
             JUCE_DISPLAY_SPLASH_SCREEN=0
+            # JUCE's host learns a plug-in's new latency through its message loop, which the host
+            # pumps with MessageManager::runDispatchLoopUntil.
+            JUCE_MODAL_LOOPS_PERMITTED=1
         INTERFACE
             $<TARGET_PROPERTY:zarn_hosting,COMPILE_DEFINITIONS>)
     target_include_directories(zarn_hosting
         INTERFACE $<TARGET_PROPERTY:zarn_hosting,INCLUDE_DIRECTORIES>)
+    # Debian's juce_graphics decodes images with the system's libpng and libjpeg.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(zarn_hosting PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
 endfunction()

@@ -106,3 +106,13 @@ function(zarn_add_hosting_library)
         target_link_libraries(zarn_hosting PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     endif()
 endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt of its own.
+function(zarn_add_subdirectories)
+    file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    foreach(dir IN LISTS children)
+        if(IS_DIRECTORY "${dir}" AND EXISTS "${dir}/CMakeLists.txt")
+            add_subdirectory("${dir}")
+        endif()
+    endforeach()
+endfunction()

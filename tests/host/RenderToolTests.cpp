@@ -86,7 +86,7 @@ namespace
         void SetUp() override
         {
             folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("zarn-render-test", "");
+                         .getChildFile ("zarn-render-test-" + juce::Uuid().toString());
             ASSERT_TRUE (folder.createDirectory());
         }
 

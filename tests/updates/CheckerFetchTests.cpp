@@ -233,7 +233,7 @@ bool waitUntilListening (int port, double timeoutMs)
 TEST (CheckJob, RefusesASiteWhoseCertificateIsNotTrusted)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("zarn-tls-site", {}, false);
+                            .getChildFile ("zarn-tls-site-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.getChildFile ("downloads").createDirectory());
     const juce::ScopeGuard removeFolder { [&] { folder.deleteRecursively(); } };
 

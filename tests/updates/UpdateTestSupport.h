@@ -112,8 +112,9 @@ struct ManualClock
 // A temporary folder whose preference file a test checker reads and writes.
 struct TempPreferences
 {
+    // CTest runs cases of several executables at once: a unique name keeps their folders apart.
     const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("zarn-update-prefs", {}, false);
+                                .getChildFile ("zarn-update-prefs-" + juce::Uuid().toString());
     juce::File file() const { return root.getChildFile ("Morth").getChildFile ("prefs.json"); }
     std::function<juce::File()> function() const { return [f = file()] { return f; }; }
     ~TempPreferences() { root.deleteRecursively(); }

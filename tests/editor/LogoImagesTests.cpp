@@ -360,4 +360,24 @@ TEST (ShippedLogo, DecodesToItsDeclaredSizeAndDrawsBothColours)
     EXPECT_GT (insetPixels, 0);
     EXPECT_EQ (outsidePixels, 0);
     EXPECT_EQ (target.getPixelAt (1, 1), callerColour);
+
+    // A theme change only passes other colours: the next draw follows them exactly.
+    const auto swapped = drawWithCallerColour ([] (juce::Graphics& g)
+                                               { drawLogo (g, { 39.0f, 8.0f, 136.0f, 54.0f }, mainColour, insetColour); });
+    int changed = 0;
+
+    for (int y = 0; y < target.getHeight(); ++y)
+    {
+        for (int x = 0; x < target.getWidth(); ++x)
+        {
+            // Edge pixels blend the two colours differently, so only pure ones are compared.
+            const auto before = target.getPixelAt (x, y);
+            const auto expected = before == mainColour ? insetColour : before == insetColour ? mainColour : before;
+
+            if (before == mainColour || before == insetColour || before == background)
+                changed += swapped.getPixelAt (x, y) != expected ? 1 : 0;
+        }
+    }
+
+    EXPECT_EQ (changed, 0);
 }

@@ -101,6 +101,12 @@ TEST (CheckJob, StoresEachOutcomeInOneStepAndNeverFollowsRedirects)
         { "8193 bytes", raw (httpResponse (200, "OK", documentOfBytes (8193))), UpdateStatus::failed, {}, {} },
         { "8192 bytes without a length", raw (unsizedHead + documentOfBytes (8192)), UpdateStatus::updateAvailable, "1.0.9", link },
         { "8193 bytes without a length", raw (unsizedHead + documentOfBytes (8193)), UpdateStatus::failed, {}, {} },
+        // The first 8192 bytes alone are a valid document: only the byte after them shows the reply is too long.
+        { "8192-byte document and one blank", raw (httpResponse (200, "OK", documentOfBytes (8192) + " ")), UpdateStatus::failed, {}, {} },
+        { "8192-byte document and more without a length", raw (unsizedHead + documentOfBytes (8192) + juce::String::repeatedString (" ", 5000)),
+          UpdateStatus::failed, {}, {} },
+        { "203 with a valid document", raw (httpResponse (203, "Non-Authoritative Information", documentFor ("1.0.9", link))),
+          UpdateStatus::failed, {}, {} },
         { "200 with a broken document", raw (httpResponse (200, "OK", documentFor ("1.0.9", link + "?x"))), UpdateStatus::failed, {}, {} },
         { "200 with bytes that are not UTF-8", invalidUtf8, UpdateStatus::failed, {}, {} },
         { "200 with a zero byte", zeroByte, UpdateStatus::failed, {}, {} },
@@ -170,7 +176,9 @@ TEST (CheckJob, GivesUpOnAServerThatAcceptsButNeverAnswers)
     EXPECT_TRUE (outcome.latestVersion.isEmpty());
     EXPECT_EQ (outcome.generation, 2);
     EXPECT_EQ (silent.getConnectionCount(), 1);
-    EXPECT_LT (elapsed, 8000.0);
+    // The 3000 ms connection time-out ends it, well before the 5000 ms read budget would.
+    EXPECT_GE (elapsed, 2900.0);
+    EXPECT_LT (elapsed, 4500.0);
 }
 
 TEST (CheckJob, FailsAReplyThatIsStillArrivingWhenTheReadBudgetEnds)

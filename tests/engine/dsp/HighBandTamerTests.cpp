@@ -99,6 +99,30 @@ TEST (HighBandTamer, LoudHighBandIsHalvedWithinAMillisecond)
     EXPECT_NEAR (std::abs (signal[19199]), expected, 1.0e-5);
 }
 
+TEST (HighBandTamer, StaticGainBetweenThresholdAndFloor)
+{
+    // An alternating input of amplitude a settles to a high band of +-a (2 - 2c) / (2 - c), whose
+    // power h^2 the envelope then holds: the gain settles on 0.0288 / (h^2 + 0.0144), and the output
+    // is the input minus (1 - gain) times the high band.
+    const auto c = 0.1916110823880719;
+
+    struct Case { double power, gain; };
+
+    for (const auto& k : { Case { 0.0216, 0.8 }, Case { 0.0288, 2.0 / 3.0 }, Case { 0.02, 0.0288 / 0.0344 } })
+    {
+        SCOPED_TRACE (k.power);
+        const auto highBand = std::sqrt (k.power);
+        const auto amplitude = highBand * (2.0 - c) / (2.0 - 2.0 * c);
+        auto tamer = makeTamer();
+        auto signal = nyquist (19200, (float) amplitude);
+        processMono (tamer, signal);
+
+        EXPECT_NEAR (tamer.envelope, k.power, 1.0e-6);
+        EXPECT_NEAR (tamer.gain, k.gain, 1.0e-4);
+        EXPECT_NEAR (std::abs (signal[19199]), amplitude - (1.0 - k.gain) * highBand, 1.0e-5);
+    }
+}
+
 TEST (HighBandTamer, GainReturnsWithItsReleaseAndSnapsToExactlyOne)
 {
     auto tamer = makeTamer();

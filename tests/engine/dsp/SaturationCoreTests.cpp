@@ -277,6 +277,10 @@ TEST (SaturationCore, QuantisationRoundsHalvesAwayFromZero)
         std::vector<float> silence (1, 0.0f);
         processMono (core, silence);
         EXPECT_EQ (core.channelState[0].heldSample, c.held);
+
+        // The output mixes 0.65 of the step into v, then the 20 Hz blocker and the 0.78 scale follow.
+        const auto v = c.tiltState / 2.0, u = (c.held - v) * 0.65 + v;
+        EXPECT_NEAR (silence[0], (u - u * 0.0006542843320946901) * 0.78, 1.0e-7);
     }
 }
 

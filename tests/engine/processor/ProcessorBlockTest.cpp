@@ -232,6 +232,74 @@ TEST (ProcessorMix, MixBlendsWetAndAlignedDryLinearly)
     EXPECT_GT (difference, 1.0);
 }
 
+// A mix or output change between host blocks glides over one 20 ms ramp of the mixing point: up to
+// the change the output equals a run at the old value, from the ramp's last step on it equals a run
+// at the new value exactly, and in between it follows the straight line from one to the other. The
+// limiter, which stays transparent at these levels, delays everything by its lookahead.
+TEST (ProcessorMix, ParameterChangesBetweenBlocksGlideOverTwentyMilliseconds)
+{
+    struct Case { const char* id; float from, to, mix, output; };
+
+    for (const auto& c : { Case { "output", 0.0f, -6.0f, 0.0f, 0.0f }, Case { "mix", 0.0f, 100.0f, 0.0f, -12.0f },
+                           Case { "mix", 90.0f, 20.0f, 0.0f, -12.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << c.id << " " << c.from << " -> " << c.to);
+        const auto changeAt = 1024;
+        const auto input = stereoSignal (4000);
+        const std::vector<std::vector<float>> head { { input[0].begin(), input[0].begin() + changeAt },
+                                                     { input[1].begin(), input[1].begin() + changeAt } };
+        const std::vector<std::vector<float>> tail { { input[0].begin() + changeAt, input[0].end() },
+                                                     { input[1].begin() + changeAt, input[1].end() } };
+
+        const auto render = [&] (float value, bool change)
+        {
+            MorthZarnProcessor p;
+            setPlain (p, "mix", c.mix);
+            setPlain (p, "output", c.output);
+            setPlain (p, c.id, value);
+            prepare (p, 48000.0, 512);
+            auto out = run (p, head, 512);
+
+            if (change)
+                setPlain (p, c.id, c.to);
+
+            const auto more = run (p, tail, 512);
+
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                out[ch].insert (out[ch].end(), more[ch].begin(), more[ch].end());
+
+            return out;
+        };
+
+        const auto before = render (c.from, false);
+        const auto after = render (c.to, false);
+        const auto glided = render (c.from, true);
+        const auto lookahead = 48, rampLength = 960;
+        const auto landed = changeAt + lookahead + rampLength - 1;
+
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_NE (before[ch], after[ch]);
+
+            for (int i = 0; i < (int) input[0].size(); ++i)
+            {
+                const auto n = (std::size_t) i;
+
+                if (i < changeAt + lookahead)
+                    ASSERT_EQ (glided[ch][n], before[ch][n]) << i;
+                else if (i >= landed)
+                    ASSERT_EQ (glided[ch][n], after[ch][n]) << i;
+                else
+                {
+                    // Both the mix and the gain enter the output linearly.
+                    const auto t = (double) (i - changeAt - lookahead + 1) / rampLength;
+                    ASSERT_NEAR (glided[ch][n], before[ch][n] + (after[ch][n] - before[ch][n]) * t, 2.0e-5) << i;
+                }
+            }
+        }
+    }
+}
+
 TEST (ProcessorMix, OutputGainScalesTheResult)
 {
     auto render = [] (float decibels)

@@ -109,18 +109,24 @@ TEST (ThemeButtons, ToggledTextUsesTheOnColour)
 
 TEST (ThemeButtons, ThemeSwitchDrawsACircleFilledThroughAnEightPixelClip)
 {
-    Button b (36, 32, "themeSwitch");
-    b.component.setEnabled (false); // the icon stays opaque
-
-    expectSameDrawing (drawnText (b), record ([&] (juce::Graphics& g)
+    // The same 15-pixel circle at any scale.
+    for (const float scale : { 1.0f, 2.0f })
     {
-        g.setColour (text);
-        g.drawEllipse ({ 10.5f, 8.5f, 15.0f, 15.0f }, 1.3f);
-        g.saveState();
-        g.reduceClipRegion (10, 8, 8, 15);
-        g.fillEllipse ({ 10.5f, 8.5f, 15.0f, 15.0f });
-        g.restoreState();
-    }));
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        Button b (36, 32, "themeSwitch");
+        b.component.setEnabled (false); // the icon stays opaque
+        b.theme.scale = scale;
+
+        expectSameDrawing (drawnText (b), record ([&] (juce::Graphics& g)
+        {
+            g.setColour (text);
+            g.drawEllipse ({ 10.5f, 8.5f, 15.0f, 15.0f }, 1.3f);
+            g.saveState();
+            g.reduceClipRegion (10, 8, 8, 15);
+            g.fillEllipse ({ 10.5f, 8.5f, 15.0f, 15.0f });
+            g.restoreState();
+        }));
+    }
 }
 
 TEST (ThemeButtons, ThemeSwitchCircleIsFilledOnItsLeftHalfOnly)
@@ -243,17 +249,21 @@ TEST (ThemeButtons, IconsOfTheSharedIdentifiers)
         }));
     }
 
+    // Arrows round the icon centre (15, 16): undo bends out to the left, redo mirrors it.
+    struct Arrow { const char* id; float startX, controlX, endX, headX; };
+    for (const auto& c : { Arrow { "headerUndo", 19.0f, 8.0f, 20.0f, 17.0f },
+                           Arrow { "headerRedo", 11.0f, 22.0f, 10.0f, 13.0f } })
     {
-        SCOPED_TRACE ("headerUndo: an arrow curving to the left round (15, 16)");
-        Button b (80, 32, "headerUndo");
+        SCOPED_TRACE (c.id);
+        Button b (80, 32, c.id);
         expectSameDrawing (drawnText (b), record ([&] (juce::Graphics& g)
         {
             juce::Path arrow;
-            arrow.startNewSubPath (19.0f, 21.0f);
-            arrow.cubicTo (8.0f, 21.0f, 8.0f, 12.0f, 20.0f, 12.0f);
-            arrow.lineTo (17.0f, 9.0f);
-            arrow.startNewSubPath (20.0f, 12.0f);
-            arrow.lineTo (17.0f, 15.0f);
+            arrow.startNewSubPath (c.startX, 21.0f);
+            arrow.cubicTo (c.controlX, 21.0f, c.controlX, 12.0f, c.endX, 12.0f);
+            arrow.lineTo (c.headX, 9.0f);
+            arrow.startNewSubPath (c.endX, 12.0f);
+            arrow.lineTo (c.headX, 15.0f);
             g.setColour (text);
             g.strokePath (arrow, thin (1.4f));
             g.setFont (juce::Font (11.0f, juce::Font::plain));
@@ -306,4 +316,82 @@ TEST (ThemeButtons, TinyThemeSwitchStillDrawsTheWholeCircle)
         g.fillEllipse ({ -3.5f, -6.5f, 15.0f, 15.0f });
         g.restoreState();
     }));
+}
+
+TEST (ThemeButtons, AtDoubleScaleIconsAndFontsGrowButBodyAndCrossDoNot)
+{
+    {
+        SCOPED_TRACE ("the body keeps its pixel sizes");
+        Button b (80, 32, "resetAll");
+        b.theme.scale = 2.0f;
+        expectSameDrawing (background (b, false, false),
+                           record ([&] (juce::Graphics& g) { expectedBody (g, face, 1.0f, outline, 0.9f, faceHighlight.withAlpha (0.6f)); }));
+    }
+    {
+        SCOPED_TRACE ("presetNext: arms 4 either side of the tip at 20, 8 above and below the centre");
+        Button b (32, 32, "presetNext");
+        b.theme.scale = 2.0f;
+        expectSameDrawing (drawnText (b), record ([&] (juce::Graphics& g)
+        {
+            juce::Path chevron;
+            chevron.startNewSubPath (12.0f, 8.0f);
+            chevron.lineTo (20.0f, 16.0f);
+            chevron.lineTo (12.0f, 24.0f);
+            g.setColour (text);
+            g.strokePath (chevron, thin (3.0f));
+        }));
+    }
+    {
+        SCOPED_TRACE ("bandActive: a 60 x 32 pill round (30, 12) with a dot of 24");
+        Button b (60, 24, "bandActive");
+        b.theme.scale = 2.0f;
+        expectSameDrawing (drawnText (b), record ([&] (juce::Graphics& g)
+        {
+            g.setColour (outline);
+            g.fillRoundedRectangle ({ 0.0f, -4.0f, 60.0f, 32.0f }, 16.0f);
+            g.setColour (juce::Colours::white);
+            g.fillEllipse (4.0f, 0.0f, 24.0f, 24.0f);
+        }));
+    }
+    {
+        SCOPED_TRACE ("closeBand: the same cross as at unit scale");
+        Button b (40, 24, "closeBand");
+        b.theme.scale = 2.0f;
+        expectSameDrawing (drawnText (b), record ([&] (juce::Graphics& g)
+        {
+            g.setColour (text);
+            g.drawLine (16.0f, 8.0f, 24.0f, 16.0f, 1.3f);
+            g.drawLine (16.0f, 16.0f, 24.0f, 8.0f, 1.3f);
+        }));
+    }
+    {
+        SCOPED_TRACE ("headerSettings: text 44 right of the content area, in a 22-pixel font");
+        Button b (160, 32, "headerSettings");
+        b.component.setButtonText ("Settings");
+        b.theme.scale = 2.0f;
+        const auto drawn = drawnText (b);
+        const auto expected = record ([&] (juce::Graphics& g)
+        {
+            g.setColour (text);
+            g.setFont (juce::Font (22.0f, juce::Font::plain));
+            g.drawText ("Settings", juce::Rectangle<float> (48.0f, 1.0f, 108.0f, 30.0f), juce::Justification::centred, true);
+        });
+        ASSERT_GT (drawn.size(), expected.size());
+        const auto& gear = drawn.front();
+        EXPECT_NEAR (gear.path.getBounds().getCentreX(), 26.0f, 0.5f);  // 4 + 11 x 2
+        EXPECT_NEAR (gear.path.getBounds().getHeight(), 28.0f, 0.5f);   // tips at 7 x 2 from the centre
+        expectSameDrawing (themetest::Drawing (drawn.end() - (long) expected.size(), drawn.end()), expected);
+    }
+    {
+        SCOPED_TRACE ("the default text: bold at 23");
+        Button b (80, 32, "resetAll");
+        b.component.setButtonText ("R");
+        b.theme.scale = 2.0f;
+        expectSameDrawing (drawnText (b), record ([&] (juce::Graphics& g)
+        {
+            g.setFont (juce::Font (23.0f, juce::Font::bold));
+            g.setColour (text);
+            g.drawFittedText ("R", { 4, 1, 72, 30 }, juce::Justification::centred, 1, 0.0f);
+        }));
+    }
 }

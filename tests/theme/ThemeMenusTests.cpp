@@ -44,6 +44,29 @@ void itemText (juce::Graphics& g, const juce::String& s, juce::Rectangle<int> bo
     g.setFont (juce::Font (12.4f, juce::Font::plain));
     g.drawFittedText (s, box, juce::Justification::centredLeft, 1, 0.0f);
 }
+
+/** The editor's 224 x 32 preset box, its arrow's tip at tipX. */
+themetest::Drawing presetBox (float tipX, float arrowAlpha)
+{
+    return record ([&] (juce::Graphics& g)
+    {
+        g.setGradientFill (juce::ColourGradient (faceHighlight, 0.5f, 0.5f, face, 0.5f, 31.5f, false));
+        g.fillRoundedRectangle ({ 0.5f, 0.5f, 223.0f, 31.0f }, 3.0f);
+        g.setColour (outline);
+        g.drawRoundedRectangle ({ 0.5f, 0.5f, 223.0f, 31.0f }, 3.0f, 0.9f);
+        juce::Path arrow;
+        arrow.startNewSubPath (tipX - 3.0f, 14.0f);
+        arrow.lineTo (tipX, 17.0f);
+        arrow.lineTo (tipX + 3.0f, 14.0f);
+        g.setColour (text.withAlpha (arrowAlpha));
+        g.strokePath (arrow, { 1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt });
+    });
+}
+
+themetest::Drawing drawnBox (themetest::Themed<juce::ComboBox>& box, bool down)
+{
+    return record ([&] (juce::Graphics& g) { box.theme.drawComboBox (g, 224, 32, down, 190, 0, 34, 32, box.component); });
+}
 } // namespace
 
 TEST (ThemeMenus, BackgroundIsPanelWithAnOutline)
@@ -200,32 +223,11 @@ TEST (ThemeComboBox, PresetBoxBodyOutlineAndArrow)
 {
     themetest::Themed<juce::ComboBox> box (224, 32, "presets");
 
-    const auto expected = [&] (float arrowAlpha)
-    {
-        return record ([&] (juce::Graphics& g)
-        {
-            g.setGradientFill (juce::ColourGradient (faceHighlight, 0.5f, 0.5f, face, 0.5f, 31.5f, false));
-            g.fillRoundedRectangle ({ 0.5f, 0.5f, 223.0f, 31.0f }, 3.0f);
-            g.setColour (outline);
-            g.drawRoundedRectangle ({ 0.5f, 0.5f, 223.0f, 31.0f }, 3.0f, 0.9f);
-            juce::Path arrow;
-            arrow.startNewSubPath (209.0f, 14.0f);
-            arrow.lineTo (212.0f, 17.0f);
-            arrow.lineTo (215.0f, 14.0f);
-            g.setColour (text.withAlpha (arrowAlpha));
-            g.strokePath (arrow, { 1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt });
-        });
-    };
-    const auto drawn = [&] (bool down)
-    {
-        return record ([&] (juce::Graphics& g) { box.theme.drawComboBox (g, 224, 32, down, 190, 0, 34, 32, box.component); });
-    };
-
-    expectSameDrawing (drawn (false), expected (1.0f));
-    expectSameDrawing (drawn (true), expected (1.0f));
+    expectSameDrawing (drawnBox (box, false), presetBox (212.0f, 1.0f));
+    expectSameDrawing (drawnBox (box, true), presetBox (212.0f, 1.0f));
 
     box.component.setEnabled (false);
-    expectSameDrawing (drawn (false), expected (0.4f));
+    expectSameDrawing (drawnBox (box, false), presetBox (212.0f, 0.4f));
 }
 
 TEST (ThemeComboBox, TextLabelPlacementAndFont)
@@ -237,4 +239,39 @@ TEST (ThemeComboBox, TextLabelPlacementAndFont)
     EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (1, 1, 194, 30));
     EXPECT_FLOAT_EQ (label.getFont().getHeight(), 12.0f);
     EXPECT_FALSE (label.getFont().isBold());
+}
+
+TEST (ThemeMenus, AtDoubleScaleFontsGrowButTheTickAndColumnsDoNot)
+{
+    Theme t;
+    t.scale = 2.0f;
+    Item i;
+    i.area = { 0, 0, 300, 40 };
+    i.ticked = true;
+    i.shortcut = "K";
+
+    // Inner row (7, 1, 286, 38): tick at the item's x, icon column 19, shortcut 85 at the right.
+    expectSameDrawing (drawItem (t, i), record ([&] (juce::Graphics& g)
+    {
+        g.setColour (text);
+        tick (g, 0.0f, 20.0f);
+        g.setFont (juce::Font (20.0f, juce::Font::plain));
+        g.drawText ("K", 208, 1, 85, 38, juce::Justification::centredRight, true);
+        g.setFont (juce::Font (24.8f, juce::Font::plain));
+        g.drawFittedText (i.text, 26, 1, 182, 38, juce::Justification::centredLeft, 1, 0.0f);
+    }));
+}
+
+TEST (ThemeComboBox, AtDoubleScaleOnlyTheArrowTipMovesAndTheFontGrows)
+{
+    themetest::Themed<juce::ComboBox> box (224, 32, "presets");
+    box.theme.scale = 2.0f;
+
+    // The tip sits 12 x 2 from the right edge; the arms, body and outline keep their sizes.
+    expectSameDrawing (drawnBox (box, false), presetBox (200.0f, 1.0f));
+
+    juce::Label label;
+    box.theme.positionComboBoxText (box.component, label);
+    EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (1, 1, 194, 30));
+    EXPECT_FLOAT_EQ (label.getFont().getHeight(), 24.0f);
 }

@@ -239,3 +239,60 @@ TEST (ThemeLinearSlider, TrackValueAndThumb)
         }));
     }
 }
+
+TEST (ThemeKnob, AtDoubleScaleOnlyOffsetsWidthsAndTheFaceInsetGrow)
+{
+    Knob k (96, 76, "body");
+    k.theme.scale = 2.0f;
+
+    // Centre (48, 38), R = 35 as at unit scale; shadow 2 right and 4 down, face radius 35 - 4,
+    // inner ring 31 - 2.
+    expectSameDrawing (drawKnob (k, { 0, 0, 96, 76 }, 0.5f), record ([&] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colours::black.withAlpha (light.shadowAlpha));
+        g.fillEllipse (15.0f, 7.0f, 70.0f, 70.0f);
+
+        g.setGradientFill (juce::ColourGradient (light.faceFrom, 30.95f, 7.0f, light.faceTo, 69.7f, 69.0f, false));
+        g.fillEllipse (17.0f, 7.0f, 62.0f, 62.0f);
+
+        g.setColour (juce::Colours::white.withAlpha (light.ringAlpha));
+        g.drawEllipse (19.0f, 9.0f, 58.0f, 58.0f, 1.4f);
+
+        g.setColour (k.theme.outlineColour.withAlpha (0.85f));
+        g.drawEllipse (13.0f, 3.0f, 70.0f, 70.0f, 6.0f);
+
+        juce::Path arc;
+        arc.addCentredArc (48.0f, 38.0f, 35.0f, 35.0f, 0.0f, startAngle, 2.0f * pi, true);
+        g.setColour (k.theme.accentColour);
+        g.strokePath (arc, { 6.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded });
+
+        g.setColour (k.theme.textColour);
+        g.drawLine (48.0f, 20.5f, 48.0f, 10.35f, 4.0f);
+    }));
+
+    const std::unique_ptr<juce::Label> label (k.theme.createSliderTextBox (k.component));
+    EXPECT_FLOAT_EQ (label->getFont().getHeight(), 22.0f);
+}
+
+TEST (ThemeLinearSlider, AtDoubleScaleTrackHeightAndThumbGrow)
+{
+    themetest::Themed<juce::Slider> s (220, 60, "trim");
+    s.theme.scale = 2.0f;
+    const auto& t = s.theme;
+
+    expectSameDrawing (record ([&] (juce::Graphics& g)
+    {
+        s.theme.drawLinearSlider (g, 10, 20, 200, 30, 60.0f, 0.0f, 1.0f, juce::Slider::LinearHorizontal, s.component);
+    }),
+    record ([&] (juce::Graphics& g)
+    {
+        g.setColour (t.outlineColour.withAlpha (0.65f));
+        g.fillRoundedRectangle ({ 10.0f, 31.0f, 200.0f, 8.0f }, 2.0f);
+        g.setColour (t.accentColour);
+        g.fillRoundedRectangle ({ 10.0f, 31.0f, 50.0f, 8.0f }, 2.0f);
+        g.setColour (t.faceHighlightColour);
+        g.fillEllipse (48.0f, 23.0f, 24.0f, 24.0f);
+        g.setColour (t.outlineColour);
+        g.drawEllipse (48.0f, 23.0f, 24.0f, 24.0f, 0.9f);
+    }));
+}

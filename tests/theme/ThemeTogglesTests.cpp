@@ -90,3 +90,45 @@ TEST (ThemeToggles, PillFillsOutlinesAndCentresItsText)
         }));
     }
 }
+
+TEST (ThemeToggles, AtDoubleScaleSwitchAndFontsGrowButCornersDoNot)
+{
+    {
+        SCOPED_TRACE ("switch: track 54 x 30 centred on r, knob 22, text from 2 + 66");
+        Toggle t (100, 24, "");
+        t.component.setButtonText ("Oversample");
+        t.component.setToggleState (true, juce::dontSendNotification);
+        t.theme.scale = 2.0f;
+        const auto& th = t.theme;
+
+        expectSameDrawing (drawToggle (t, false), record ([&] (juce::Graphics& g)
+        {
+            g.setColour (th.accentColour);
+            g.fillRoundedRectangle ({ 2.0f, -3.0f, 54.0f, 30.0f }, 7.5f);
+            g.setColour (juce::Colours::white);
+            g.fillEllipse (30.0f, 1.0f, 22.0f, 22.0f);
+            g.setFont (juce::Font (21.0f, juce::Font::bold));
+            g.setColour (th.textColour);
+            g.drawText ("Oversample", juce::Rectangle<float> (68.0f, 2.0f, 30.0f, 20.0f), juce::Justification::centredLeft, true);
+        }));
+    }
+    {
+        SCOPED_TRACE ("pill: corner and outline keep their pixel sizes");
+        Toggle t (80, 24, "trace");
+        t.component.setButtonText ("T");
+        t.theme.scale = 2.0f;
+        const auto& th = t.theme;
+        const juce::Rectangle<float> r (2.0f, 2.0f, 76.0f, 20.0f);
+
+        expectSameDrawing (drawToggle (t, false), record ([&] (juce::Graphics& g)
+        {
+            g.setColour (th.faceColour);
+            g.fillRoundedRectangle (r, 3.0f);
+            g.setColour (th.outlineColour);
+            g.drawRoundedRectangle (r, 3.0f, 0.8f);
+            g.setFont (juce::Font (21.0f, juce::Font::bold));
+            g.setColour (th.textColour);
+            g.drawText ("T", r, juce::Justification::centred, true);
+        }));
+    }
+}

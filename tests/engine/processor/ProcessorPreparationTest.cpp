@@ -152,6 +152,32 @@ TEST (ProcessorPreparation, ResetClearsSignalStateAndStartsAgainFromSilence)
     EXPECT_EQ (run (p, input, 512), fresh);
 }
 
+// Reset reads the parameters afresh: after a change and a reset the stream starts on the new value
+// without a glide, exactly as a processor prepared at that value.
+TEST (ProcessorPreparation, ResetStandsTheSmoothersOnThePresentParameterValues)
+{
+    struct Case { const char* id; float value; };
+
+    for (const auto& c : { Case { "mix", 100.0f }, Case { "output", -20.0f }, Case { "zarn", 5.0f }, Case { "crush", 90.0f } })
+    {
+        SCOPED_TRACE (c.id);
+        const auto input = stereoSignal (3000);
+
+        MorthZarnProcessor fresh;
+        setPlain (fresh, c.id, c.value);
+        prepare (fresh, 48000.0, 512);
+        const auto expected = run (fresh, input, 512);
+
+        MorthZarnProcessor p;
+        prepare (p, 48000.0, 512);
+        run (p, input, 512);
+        setPlain (p, c.id, c.value);
+        p.reset();
+
+        EXPECT_EQ (run (p, input, 512), expected);
+    }
+}
+
 TEST (ProcessorPreparation, ResetOnAnUnpreparedProcessorIsHarmless)
 {
     MorthZarnProcessor p;

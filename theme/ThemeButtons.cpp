@@ -2,6 +2,8 @@
 
 #include "theme/ThemeDrawing.h"
 
+#include <cmath>
+
 namespace korvaneui
 {
 namespace

@@ -1,5 +1,7 @@
 #include "theme/Theme.h"
 
+#include <cmath>
+
 namespace korvaneui
 {
 namespace

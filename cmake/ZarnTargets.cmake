@@ -60,12 +60,6 @@ function(zarn_add_subsystem_sources)
     file(GLOB sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     target_sources(KorvaneZarn PRIVATE ${sources})
-    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
-        file(GLOB windows_sources "${CMAKE_CURRENT_SOURCE_DIR}/*Windows*.cpp")
-        if(windows_sources)
-            set_source_files_properties(${windows_sources} PROPERTIES HEADER_FILE_ONLY TRUE)
-        endif()
-    endif()
 endfunction()
 
 # A second static library of JUCE modules for the project's own hosting code (the headless host and

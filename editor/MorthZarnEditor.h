@@ -15,23 +15,26 @@
 #include <functional>
 #include <memory>
 
+// The message box of a manual check's result, drawn in JUCE's default look.
+void showUpdateMessageBox (const juce::String& message);
+
+// What the window reaches outside itself. The defaults are the real ones; tests replace them so
+// that nothing opens a browser, shows a real message box or leaves the machine.
+struct EditorServices
+{
+    std::function<korvaneupdates::Checker&()> checker = [] () -> korvaneupdates::Checker&
+                                                         { return korvaneupdates::Checker::getInstance(); };
+    korvaneupdates::Indicator::LinkOpener openLink = korvaneupdates::Indicator::launchInBrowser;
+    std::function<void (const juce::String& message)> showUpdateMessage = showUpdateMessageBox;
+};
+
 // The plug-in's window: six knobs, the preset bar, the theme switch, the cached static background
 // with the logo, the live level history and meters, the settings menu and the update badge.
 class MorthZarnEditor : public juce::AudioProcessorEditor,
                         private juce::Timer
 {
 public:
-    // What the window reaches outside itself. The defaults are the real ones; tests replace them
-    // so that nothing opens a browser, shows a real message box or leaves the machine.
-    struct Services
-    {
-        std::function<korvaneupdates::Checker&()> checker = [] () -> korvaneupdates::Checker&
-                                                             { return korvaneupdates::Checker::getInstance(); };
-        korvaneupdates::Indicator::LinkOpener openLink = korvaneupdates::Indicator::launchInBrowser;
-        std::function<void (const juce::String& message)> showUpdateMessage = showUpdateMessageBox;
-    };
-
-    explicit MorthZarnEditor (MorthZarnProcessor& processor, Services services = {});
+    explicit MorthZarnEditor (MorthZarnProcessor& processor, EditorServices services = {});
     ~MorthZarnEditor() override;
 
     void visibilityChanged() override;
@@ -40,9 +43,6 @@ public:
 
     // The problem-report page with the product and the given version as query parameters.
     static juce::URL makeBugReportUrl (const juce::String& version);
-
-    // The message box of a manual check's result, drawn in JUCE's default look.
-    static void showUpdateMessageBox (const juce::String& message);
 
 private:
     // Lets the editor tests reach the controls and the live state without a window of their own.
@@ -55,10 +55,12 @@ private:
     void drawLevelHistory (juce::Graphics& g, juce::Rectangle<float> area);
     void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float level, bool isOutput);
     void settingsMenu();
+    juce::PopupMenu buildSettingsMenu();
+    static std::function<void (int)> makeMenuResultHandler (MorthZarnEditor& editor);
     void handleMenuResult (int itemId);
     void refreshUpdateNotice();
 
-    const Services services;
+    const EditorServices services;
 
     korvaneupdates::Indicator updateIndicator;
     std::int32_t lastUpdateGeneration = 0;

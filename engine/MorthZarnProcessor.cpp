@@ -88,11 +88,6 @@ bool MorthZarnProcessor::acceptsMidi() const { return false; }
 bool MorthZarnProcessor::producesMidi() const { return false; }
 bool MorthZarnProcessor::hasEditor() const { return true; }
 
-juce::AudioProcessorEditor* MorthZarnProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool MorthZarnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();

@@ -100,6 +100,14 @@ void RecordingContext::fillPath (const juce::Path& p, const juce::AffineTransfor
     ops.push_back (std::move (op));
 }
 
+void RecordingContext::drawImage (const juce::Image& image, const juce::AffineTransform& t)
+{
+    auto op = makeOp (DrawOp::Kind::image);
+    op.image = image;
+    op.imageTransform = t.followedBy (state.transform);
+    ops.push_back (std::move (op));
+}
+
 void RecordingContext::drawLine (const juce::Line<float>& l)
 {
     auto op = makeOp (DrawOp::Kind::hairline);
@@ -125,6 +133,10 @@ juce::String DrawOp::describe() const
     if (kind == Kind::glyph)
         s << "glyph " << glyph << " at " << glyphTransform.getTranslationX() << "," << glyphTransform.getTranslationY()
           << " height " << fontHeight << (bold ? " bold" : "");
+    else if (kind == Kind::image)
+        s << "image " << image.getWidth() << "x" << image.getHeight() << " transform " << imageTransform.mat00 << " "
+          << imageTransform.mat01 << " " << imageTransform.mat02 << " / " << imageTransform.mat10 << " "
+          << imageTransform.mat11 << " " << imageTransform.mat12;
     else if (kind == Kind::hairline)
         s << "hairline " << line.getStart().toString() << " - " << line.getEnd().toString();
     else
@@ -265,6 +277,16 @@ void expectSameDrawing (const Drawing& actual, const Drawing& expected, float to
                 EXPECT_NEAR (a.fontHeight, e.fontHeight, 1.0e-4);
                 EXPECT_EQ (a.bold, e.bold);
                 break;
+            case DrawOp::Kind::image:
+            {
+                EXPECT_EQ (a.image.getBounds(), e.image.getBounds());
+                const auto& ta = a.imageTransform;
+                const auto& te = e.imageTransform;
+                EXPECT_TRUE (std::abs (ta.mat00 - te.mat00) <= 1.0e-4f && std::abs (ta.mat01 - te.mat01) <= 1.0e-4f
+                             && std::abs (ta.mat10 - te.mat10) <= 1.0e-4f && std::abs (ta.mat11 - te.mat11) <= 1.0e-4f
+                             && nearPoint ({ ta.mat02, ta.mat12 }, { te.mat02, te.mat12 }, tolerance));
+                break;
+            }
         }
     }
 }

@@ -9,10 +9,10 @@ namespace themetest
 {
 /** One primitive that reached the graphics context. Strokes, ellipses, rounded rectangles and
     thick lines all arrive as filled paths, so comparing them also compares stroke widths,
-    joints and end caps. */
+    joints and end caps. Images keep the image itself and where its pixels land. */
 struct DrawOp
 {
-    enum class Kind { fill, hairline, glyph };
+    enum class Kind { fill, hairline, glyph, image };
 
     Kind kind = Kind::fill;
     juce::Path path;                  // fill: the outline in device coordinates
@@ -24,25 +24,29 @@ struct DrawOp
     juce::AffineTransform glyphTransform;
     float fontHeight = 0.0f;
     bool bold = false;
+    juce::Image image;                // image: the image drawn and its transform to device coordinates
+    juce::AffineTransform imageTransform;
 
     juce::String describe() const;
 };
 
 using Drawing = std::vector<DrawOp>;
 
-/** A graphics context that draws nothing and logs every fill, hairline and glyph with the brush
-    and clip in force. */
+/** A graphics context that draws nothing and logs every fill, hairline, glyph and image with the
+    brush and clip in force. It is not JUCE's software renderer, and it reports whatever physical
+    pixel scale it is given, so it stands in for the other renderers of native windows. */
 class RecordingContext final : public juce::LowLevelGraphicsContext
 {
 public:
     explicit RecordingContext (juce::Rectangle<int> canvas);
 
     Drawing ops;
+    float physicalPixelScale = 1.0f;
 
     bool isVectorDevice() const override { return false; }
     void setOrigin (juce::Point<int>) override;
     void addTransform (const juce::AffineTransform&) override;
-    float getPhysicalPixelScaleFactor() override { return 1.0f; }
+    float getPhysicalPixelScaleFactor() override { return physicalPixelScale; }
 
     bool clipToRectangle (const juce::Rectangle<int>&) override;
     bool clipToRectangleList (const juce::RectangleList<int>&) override;
@@ -66,7 +70,7 @@ public:
     void fillRect (const juce::Rectangle<float>&) override;
     void fillRectList (const juce::RectangleList<float>&) override;
     void fillPath (const juce::Path&, const juce::AffineTransform&) override;
-    void drawImage (const juce::Image&, const juce::AffineTransform&) override {}
+    void drawImage (const juce::Image&, const juce::AffineTransform&) override;
     void drawLine (const juce::Line<float>&) override;
 
     void setFont (const juce::Font& f) override { state.font = f; }

@@ -69,7 +69,7 @@ void finishAndPoll (EditorFixture& fixture, std::initializer_list<MorthZarnEdito
 
 struct EditorMenu : ::testing::Test
 {
-    updatetests::ScopedEnvironment enabled { "MORTH_DISABLE_UPDATE_CHECKS", nullptr };
+    zarntest::ScopedEnvironment enabled { "MORTH_DISABLE_UPDATE_CHECKS", nullptr };
 };
 } // namespace
 
@@ -128,7 +128,7 @@ TEST_F (EditorMenu, TheAutomaticItemTogglesTheChoiceAndOnlyTurningItOnAsksForACh
 
 TEST_F (EditorMenu, ReportABugOpensTheProblemReportPageWhateverTheUpdateSettings)
 {
-    updatetests::ScopedEnvironment disabled ("MORTH_DISABLE_UPDATE_CHECKS", "1");
+    zarntest::ScopedEnvironment disabled ("MORTH_DISABLE_UPDATE_CHECKS", "1");
     EditorFixture fixture;
     const auto editor = fixture.makeEditor();
 
@@ -262,7 +262,7 @@ TEST_F (EditorMenu, OnlyTheWindowThatAskedShowsTheResultAndBothBadgesFollow)
 TEST_F (EditorMenu, WithChecksDisabledTheCommandShowsNothingUntilACheckHasFinished)
 {
     {
-        updatetests::ScopedEnvironment disabled ("MORTH_DISABLE_UPDATE_CHECKS", "1");
+        zarntest::ScopedEnvironment disabled ("MORTH_DISABLE_UPDATE_CHECKS", "1");
         EditorFixture fixture;
         const auto editor = fixture.makeEditor();
 
@@ -282,7 +282,7 @@ TEST_F (EditorMenu, WithChecksDisabledTheCommandShowsNothingUntilACheckHasFinish
     fixture.testChecker.checker->request (true);
     ASSERT_EQ (updatetests::waitForFinished (*fixture.testChecker.checker).status, UpdateStatus::upToDate);
 
-    updatetests::ScopedEnvironment disabled ("MORTH_DISABLE_UPDATE_CHECKS", "1");
+    zarntest::ScopedEnvironment disabled ("MORTH_DISABLE_UPDATE_CHECKS", "1");
     const auto editor = fixture.makeEditor();
     Probe::menuHandler (*editor) (200);
 

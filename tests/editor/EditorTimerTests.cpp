@@ -31,10 +31,16 @@ struct EditorTimer : ::testing::Test
 
     ~EditorTimer() override { editor->setComponentEffect (nullptr); }
 
+    // Paints what is waiting. The X11 peer paints only after the server has taken its previous
+    // picture, which the message loop hears of.
     void flushPaints()
     {
+        pumpMessages (3);
+
         if (auto* peer = editor->getPeer())
             peer->performAnyPendingRepaintsNow();
+
+        pumpMessages (3);
     }
 
     // One tick with the given peaks waiting in the processor; the number of paints it caused.
@@ -167,7 +173,7 @@ TEST (EditorTimerRate, AHiddenTickRestartsAt200MillisecondsAndAShownTickAt33)
 
 TEST (EditorUpdatePoll, TheFirstTickPollsAndAHiddenWindowStillFollowsTheChecker)
 {
-    updatetests::ScopedEnvironment enabled ("MORTH_DISABLE_UPDATE_CHECKS", nullptr);
+    zarntest::ScopedEnvironment enabled ("MORTH_DISABLE_UPDATE_CHECKS", nullptr);
     updatetests::LoopbackServer server ([] (updatetests::Connection& c)
     {
         c.send (updatetests::httpResponse (200, "OK",

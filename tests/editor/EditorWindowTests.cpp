@@ -20,9 +20,9 @@ struct ChildRow
 
 const char* const themeTooltip = "Theme: Light gray. Click for White / Light gray / Dark gray / Graphite.";
 
-// Every child in z-order (the order in which the editor adds them), as a new window shows it.
+// Every child in the order in which the editor adds them, as a new window shows it. The tooltip
+// window, added first, keeps itself on top of them.
 const std::vector<ChildRow> childRows {
-    { "", "", "", "", {}, false }, // the tooltip window
     { "zarn", "Zarn", "", "Multiband drive with linked vocal compression. Double-click to restore the starting value.",
       { 71, 128, 188, 198 }, true },
     { "", "", "ZARN", "", { 35, 92, 258, 28 }, true },
@@ -109,9 +109,12 @@ TEST_F (EditorWindow, ChildrenIdsTextsTooltipsBoundsVisibilityAndOrder)
     EXPECT_EQ (&editor->getLookAndFeel(), &Probe::editorTheme (*editor));
     EXPECT_EQ (Probe::timerInterval (*editor), 33);
 
-    // No resize corner or other extra child: exactly the table, in this order.
-    ASSERT_EQ ((size_t) editor->getNumChildComponents(), childRows.size());
-    EXPECT_EQ (editor->getChildComponent (0), &Probe::tooltipWindow (*editor));
+    // No resize corner or other extra child: exactly the table, in this order, under the tooltip window.
+    ASSERT_EQ ((size_t) editor->getNumChildComponents(), childRows.size() + 1);
+    auto& tooltips = Probe::tooltipWindow (*editor);
+    EXPECT_EQ (editor->getChildComponent ((int) childRows.size()), &tooltips);
+    EXPECT_TRUE (tooltips.isAlwaysOnTop());
+    EXPECT_FALSE (tooltips.isVisible());
 
     for (size_t i = 0; i < childRows.size(); ++i)
     {
@@ -125,8 +128,7 @@ TEST_F (EditorWindow, ChildrenIdsTextsTooltipsBoundsVisibilityAndOrder)
         EXPECT_EQ (tooltipOf (child), row.tooltip);
         EXPECT_EQ (child.isVisible(), row.visible);
 
-        if (i > 0)
-            EXPECT_EQ (child.getBounds(), row.bounds);
+        EXPECT_EQ (child.getBounds(), row.bounds);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "UpdateTestSupport.h"
 
 #include <csignal>
-#include <cstdlib>
 
 namespace updatetests
 {
@@ -239,29 +238,6 @@ korvaneupdates::UpdateSnapshot waitForFinished (korvaneupdates::Checker& checker
 
         juce::Thread::sleep (5);
     }
-}
-
-ScopedEnvironment::ScopedEnvironment (const char* n, const char* value)
-    : name (n)
-{
-    if (const auto* old = std::getenv (name))
-    {
-        hadValue = true;
-        oldValue = old;
-    }
-
-    if (value != nullptr)
-        setenv (name, value, 1);
-    else
-        unsetenv (name);
-}
-
-ScopedEnvironment::~ScopedEnvironment()
-{
-    if (hadValue)
-        setenv (name, oldValue.c_str(), 1);
-    else
-        unsetenv (name);
 }
 
 } // namespace updatetests

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ScopedEnvironment.h"
 #include "updates/Checker.h"
 
 #include <juce_core/juce_core.h>
@@ -123,17 +124,6 @@ struct TempPreferences
 // Polls until the checker holds a finished outcome; returns it, or the last snapshot on time-out.
 korvaneupdates::UpdateSnapshot waitForFinished (korvaneupdates::Checker& checker, double timeoutMs = 15000.0);
 
-// Restores an environment variable when the test ends.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* name, const char* value);
-    ~ScopedEnvironment();
-
-private:
-    const char* name;
-    bool hadValue = false;
-    std::string oldValue;
-};
+using zarntest::ScopedEnvironment;
 
 } // namespace updatetests

@@ -1,0 +1,94 @@
+#include "editor/UiPreferences.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace
+{
+constexpr const char* themeKey = "theme";
+
+// The options' folder name when no override is given. getDefaultFile takes an absolute folder
+// name as the whole folder path.
+juce::String getDefaultFolderName()
+{
+    const juce::String makersFolder ("Korvane Ziduzuv");
+
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE's own choice here would be a visible folder in the home folder; the file belongs in the
+    // user's application-data folder, the same one the update checker's preferences use.
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile (makersFolder)
+        .getFullPathName();
+   #else
+    return makersFolder;
+   #endif
+}
+} // namespace
+
+juce::PropertiesFile::Options makeUiPropertiesOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "KorvaneZarnUI";
+    options.filenameSuffix = "settings";
+
+    const auto folderOverride = juce::SystemStats::getEnvironmentVariable ("KORVANE_UI_PREFS_DIR", {});
+    options.folderName = juce::File::isAbsolutePath (folderOverride) ? folderOverride : getDefaultFolderName();
+
+    options.osxLibrarySubFolder = "Application Support";
+    return options;
+}
+
+int parseStoredTheme (const juce::String& storedText) noexcept
+{
+    // A magnitude one past the largest int saturates both ways; JUCE's getIntValue would wrap
+    // round instead and turn a huge number into an arbitrary theme.
+    constexpr std::int64_t saturated = std::int64_t { std::numeric_limits<int>::max() } + 1;
+
+    auto p = storedText.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (negative)
+        ++p;
+
+    std::int64_t magnitude = 0;
+
+    for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        magnitude = std::min (magnitude * 10 + (c - '0'), saturated);
+
+    return (int) std::clamp (negative ? -magnitude : magnitude, std::int64_t { 0 }, std::int64_t { 3 });
+}
+
+int readStoredTheme()
+{
+    // Nothing is set on the file, so its destructor's saveIfNeeded finds nothing to write.
+    const juce::PropertiesFile file (makeUiPropertiesOptions());
+
+    if (! file.containsKey (themeKey))
+        return 1;
+
+    return parseStoredTheme (file.getValue (themeKey));
+}
+
+void saveStoredTheme (int themeIndex)
+{
+    // The file is written right here, so no delayed save is armed.
+    auto options = makeUiPropertiesOptions();
+    options.millisecondsBeforeSaving = -1;
+
+    juce::PropertiesFile file (options);
+    file.setValue (themeKey, juce::var (themeIndex));
+    file.saveIfNeeded();
+}
+
+juce::String getThemeName (int themeIndex)
+{
+    // Any other index shows the Light gray colours, so it carries that name too.
+    switch (themeIndex)
+    {
+        case 0:  return "White";
+        case 2:  return "Dark gray";
+        case 3:  return "Graphite";
+        default: return "Light gray";
+    }
+}

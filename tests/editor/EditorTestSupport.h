@@ -37,6 +37,7 @@ struct MorthZarnEditorProbe
     static int timerInterval (const Editor& e) { return e.getTimerInterval(); }
     static bool timerRunning (const Editor& e) { return e.isTimerRunning(); }
     static void tick (Editor& e) { e.timerCallback(); }
+    static void stopTimer (Editor& e) { e.stopTimer(); }
     static void forgetLastPoll (Editor& e) { e.lastUpdatePollMs = -1000.0; }
     static juce::PopupMenu settingsMenu (Editor& e) { return e.buildSettingsMenu(); }
     static std::function<void (int)> menuHandler (Editor& e) { return Editor::makeMenuResultHandler (e); }

@@ -8,56 +8,55 @@ using namespace editortest;
 
 namespace
 {
-// Counts the editor's paints: a component with an effect paints through it every time.
-struct PaintCounter : juce::ImageEffectFilter
+// Counts the editor's repaint requests: a component hands every one to its cached image first.
+struct RepaintCounter : juce::CachedComponentImage
 {
-    void applyEffect (juce::Image& image, juce::Graphics& g, float, float) override
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return note ({}); }
+    bool invalidate (const juce::Rectangle<int>& area) override { return note (area); }
+    void releaseResources() override {}
+
+    bool note (juce::Rectangle<int> area)
     {
-        ++paints;
-        g.drawImageAt (image, 0, 0);
+        ++repaints;
+        lastArea = area;
+        return true;
     }
 
-    int paints = 0;
+    int repaints = 0;
+    juce::Rectangle<int> lastArea;
 };
 
 struct EditorTimer : ::testing::Test
 {
     EditorTimer()
     {
-        editor->setComponentEffect (&counter);
-        flushPaints();
-        counter.paints = 0;
+        // The test ticks by hand, and the message loop never runs to tick as well.
+        Probe::stopTimer (*editor);
+        auto owned = std::make_unique<RepaintCounter>();
+        counter = owned.get();
+        editor->setCachedComponentImage (owned.release());
     }
 
-    ~EditorTimer() override { editor->setComponentEffect (nullptr); }
-
-    // Paints what is waiting. The X11 peer paints only after the server has taken its previous
-    // picture, which the message loop hears of.
-    void flushPaints()
-    {
-        pumpMessages (3);
-
-        if (auto* peer = editor->getPeer())
-            peer->performAnyPendingRepaintsNow();
-
-        pumpMessages (3);
-    }
-
-    // One tick with the given peaks waiting in the processor; the number of paints it caused.
+    // One tick with the given peaks waiting in the processor; the number of repaints it asked for.
     int tick (float peakIn, float peakOut)
     {
         fixture.processor.inputPeak = peakIn;
         fixture.processor.outputPeak = peakOut;
-        const auto before = counter.paints;
+        const auto before = counter->repaints;
         Probe::tick (*editor);
-        flushPaints();
-        return counter.paints - before;
+        const auto repaints = counter->repaints - before;
+
+        if (repaints > 0)
+            EXPECT_EQ (counter->lastArea, juce::Rectangle<int> (315, 121, 574, 209)) << "only the live area";
+
+        return repaints;
     }
 
     EditorFixture fixture;
     std::unique_ptr<MorthZarnEditor> editor = fixture.makeEditor();
     ShownEditor shown { *editor };
-    PaintCounter counter;
+    RepaintCounter* counter = nullptr; // owned by the editor
 };
 
 float point (MorthZarnEditor& e, const LevelHistory& history, int k)
@@ -139,10 +138,15 @@ TEST_F (EditorTimer, AHiddenWindowSlowsDownDiscardsPeaksAndFreezesItsDisplay)
 
     editor->setVisible (false);
     EXPECT_EQ (Probe::timerInterval (*editor), 200);
+    Probe::stopTimer (*editor);
     fixture.processor.setCurrentProgram (2);
 
     for (int i = 0; i < 5; ++i)
+    {
         EXPECT_EQ (tick (0.9f, 0.9f), 0);
+        EXPECT_EQ (Probe::timerInterval (*editor), 200);
+        Probe::stopTimer (*editor);
+    }
 
     EXPECT_EQ (fixture.processor.inputPeak.load(), 0.0f);
     EXPECT_EQ (fixture.processor.outputPeak.load(), 0.0f);
@@ -153,6 +157,7 @@ TEST_F (EditorTimer, AHiddenWindowSlowsDownDiscardsPeaksAndFreezesItsDisplay)
 
     editor->setVisible (true);
     EXPECT_EQ (Probe::timerInterval (*editor), 33);
+    Probe::stopTimer (*editor);
     tick (0.0f, 0.0f);
     EXPECT_NEAR (Probe::inMeter (*editor), 0.87f * inMeter, 1.0e-6f) << "peaks from the hidden time are never shown";
     EXPECT_EQ (Probe::presetBox (*editor).getSelectedId(), 3);

@@ -52,7 +52,9 @@ const std::vector<ChildRow> childRows {
     { "resetAll", "RESET", "RESET", "Restore all six controls to the Viral Heat starting preset.", { 775, 20, 74, 32 }, true },
     { "themeSwitch", "", "", themeTooltip, { 856, 20, 36, 32 }, true },
     { "headerSettings", "Settings", "Settings", "", { 356, 20, 80, 32 }, true },
-    { "updateAvailable", "Update available", "", "", { 321, 24, 24, 24 }, false },
+    // A button's text is its name; the badge's texts follow the checker's state, here idle.
+    { "updateAvailable", "Update available", "Update available", "Update available: v. Click to download.",
+      { 321, 24, 24, 24 }, false },
 };
 
 juce::String textOf (juce::Component& c)

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace zarnhosttest;
@@ -107,7 +108,27 @@ TEST (HostedEditor, OpensItsOwnFixedSizeWindowInEachTheme)
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        pumpMessagesUntil ([] { return false; }, 1500);
+
+        // A voice-like tone in swelling bursts while the window is open, so the plot and the meters move.
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        int block = 0;
+        pumpMessagesUntil ([&]
+        {
+            const auto envelope = 0.9f * std::abs (std::sin ((float) block * 0.07f));
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto t = (float) (block * buffer.getNumSamples() + i) / 48000.0f;
+                const auto sample = envelope * std::sin (juce::MathConstants<float>::twoPi * 220.0f * t);
+                buffer.setSample (0, i, sample);
+                buffer.setSample (1, i, sample);
+            }
+
+            instance->processBlock (buffer, midi);
+            ++block;
+            return false;
+        }, 2000);
 
         const auto shot = captureScreen (editor->getScreenBounds());
         ASSERT_TRUE (shot.isValid());
@@ -115,10 +136,11 @@ TEST (HostedEditor, OpensItsOwnFixedSizeWindowInEachTheme)
         file.deleteFile();
         EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, *file.createOutputStream()));
 
+        EXPECT_GT (block, 0);
         EXPECT_EQ (shot.getPixelAt (4, 4).getARGB(), backgrounds[index]);
         EXPECT_EQ (shot.getPixelAt (915, 380).getARGB(), backgrounds[index]);
 
-        editor->removeFromDesktop();
+        // As a host does: the view is told it goes before its parent window does.
         editor.reset();
         instance->releaseResources();
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 using namespace zarntest;
 
@@ -41,6 +42,10 @@ TEST (ProcessorRealtime, EntryPointsStayRealtimeSafe)
         {
             MorthZarnProcessor p;
             prepare (p, rate, 512, channels);
+
+            // An open window reads the meters and the current program between blocks.
+            const std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
             juce::AudioBuffer<float> buffer (2, 2048);
             juce::MidiBuffer midi;
             int step = 0;
@@ -63,6 +68,11 @@ TEST (ProcessorRealtime, EntryPointsStayRealtimeSafe)
 
                     callInRealtimeContext (p, call, buffer, midi);
                 }
+
+                // Long enough for one window tick to fall due between block sizes.
+                juce::Thread::sleep (35);
+                juce::Timer::callPendingTimersSynchronously();
+                editor->createComponentSnapshot (editor->getLocalBounds());
             }
 
             EXPECT_EQ (p.getLatencySamples() > 0, true);

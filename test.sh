@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-#   1. a release build (GCC): all tests, under Xvfb for those that open windows;
+#   1. a release build (GCC): all tests, under Xvfb for those that open windows, then Steinberg's
+#      validator and pluginval on the built bundle (from ../shared/checkers beside the project;
+#      skipped when they are not there, except in CI, where CI=true makes that a failure);
 #   2. a clang build with AddressSanitizer + UndefinedBehaviorSanitizer: the unit and GUI tests,
 #      then every libFuzzer target for a bounded time (FUZZ_SECONDS each, default 30);
 #   3. a clang build with ThreadSanitizer: the tests labelled tsan;
@@ -35,11 +37,73 @@ has_target() {
     ninja -C "$1" -t targets all 2>/dev/null | grep -q "^$2:"
 }
 
+# Every compile reads the patched copy of JUCE's modules in the build tree, none the installed ones:
+# neither a compile command nor a header a compile read names the installed folder.
+check_patched_juce() {
+    local dir=$1 installed listing uses
+    installed=$(sed -n 's/^ZARN_JUCE_INSTALLED_MODULES_DIR:INTERNAL=//p' "$dir/CMakeCache.txt")
+    if [ -z "$installed" ]; then
+        echo "$dir was configured without the patched JUCE modules" >&2
+        return 1
+    fi
+    listing=$(ninja -C "$dir" -t commands && ninja -C "$dir" -t deps)
+    uses=$(grep -cF "$installed" <<< "$listing" || true)
+    if [ "$uses" -ne 0 ]; then
+        echo "$dir: $uses compile commands or header dependencies use the unpatched modules in $installed" >&2
+        return 1
+    fi
+}
+
+checkers=$(dirname "$PWD")/shared/checkers
+
+# Steinberg's validator (extensive mode) and pluginval at strictness 10, which runs the validator
+# too and opens the editor under Xvfb. Logs go to <build>/checkers; a failure prints its log.
+run_checkers() {
+    local build=$1 bundle=$2 missing=() tool
+    for tool in validator pluginval; do
+        [ -x "$checkers/$tool" ] || missing+=("$tool")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        if [ "${CI:-}" = "true" ]; then
+            echo "== VST3 checkers: ${missing[*]} not found in $checkers, which CI needs" >&2
+            return 1
+        fi
+        echo "== VST3 checkers skipped: ${missing[*]} not found in $checkers"
+        return 0
+    fi
+
+    echo "== VST3 checkers"
+    local logs="$build/checkers" home="$build/checkers/home"
+    rm -rf "$logs"
+    mkdir -p "$home"
+    # Like the tests, the checkers and the plug-in they load keep their files in the build tree.
+    local environment=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" KORVANE_UI_PREFS_DIR="$home/ui-prefs")
+
+    if ! "${environment[@]}" "$checkers/validator" -e "$bundle" > "$logs/validator.log" 2>&1; then
+        cat "$logs/validator.log"
+        echo "validator failed on $bundle" >&2
+        return 1
+    fi
+    echo "validator -e: $(grep -E '^Result:' "$logs/validator.log" | tail -n 1)"
+
+    if ! "${environment[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" "$checkers/pluginval" \
+            --strictness-level 10 --vst3validator "$checkers/validator" --validate "$bundle" \
+            > "$logs/pluginval.log" 2>&1; then
+        cat "$logs/pluginval.log"
+        echo "pluginval failed on $bundle" >&2
+        return 1
+    fi
+    echo "pluginval (strictness 10): passed $(grep -c '^Completed tests in' "$logs/pluginval.log") test groups," \
+         "$(grep -m 1 '^Random seed' "$logs/pluginval.log")"
+}
+
 echo "== release build"
 configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j "$jobs"
+check_patched_juce build/release
 echo "== release tests"
 run_ctest build/release
+run_checkers build/release "build/release/KorvaneZarn_artefacts/RelWithDebInfo/VST3/KORVANE ZARN.vst3"
 
 echo "== sanitizer build (address, undefined, fuzzer)"
 configure build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -50,6 +114,7 @@ for t in zarn_unit_tests zarn_gui_tests zarn_fuzzers; do
     has_target build/sanitize "$t" && sanitize_targets+=("$t")
 done
 cmake --build build/sanitize -j "$jobs" --target "${sanitize_targets[@]}"
+check_patched_juce build/sanitize
 echo "== sanitizer tests"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config patch
     juce-modules-source
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libxcomposite-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
@@ -18,6 +18,9 @@ if [ "${1:-}" = "--tests" ]; then
         clang-14 libclang-rt-14-dev
         clang-22 libclang-rt-22-dev
         openssl
+        # What the prebuilt pluginval needs at run time (the validator needs only the C++ runtime).
+        libflac12 libogg0 libvorbis0a libvorbisenc2 libvorbisfile3 libpng16-16 libjpeg62-turbo
+        libasound2 libfreetype6
     )
 fi
 

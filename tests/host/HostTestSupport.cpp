@@ -8,6 +8,18 @@
 namespace zarnhosttest
 {
 
+void AudioThread::run (std::function<void()> job)
+{
+    juce::WaitableEvent done;
+    pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&]
+    {
+        job();
+        done.signal();
+        return juce::ThreadPoolJob::jobHasFinished;
+    }));
+    done.wait();
+}
+
 juce::File getBundle()
 {
     return juce::File (ZARN_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();

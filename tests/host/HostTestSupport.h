@@ -7,6 +7,18 @@
 namespace zarnhosttest
 {
 
+/** Runs jobs on one thread of its own, the way a host's audio thread calls the plug-in while
+    its UI thread changes parameters. */
+class AudioThread
+{
+public:
+    /** Runs the job on the audio thread and returns once it has finished. */
+    void run (std::function<void()> job);
+
+private:
+    juce::ThreadPool pool { 1 };
+};
+
 /** The bundle built in this tree. */
 juce::File getBundle();
 

@@ -36,27 +36,6 @@ namespace
         { "Full Zarn",      { 90.0f, 66.0f, 20.0f, 68.0f, 100.0f, -6.0f } },
     };
 
-    /** Runs jobs on one thread of its own, the way a host's audio thread calls the plug-in while
-        its UI thread changes parameters. */
-    class AudioThread
-    {
-    public:
-        void run (std::function<void()> job)
-        {
-            juce::WaitableEvent done;
-            pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&]
-            {
-                job();
-                done.signal();
-                return juce::ThreadPoolJob::jobHasFinished;
-            }));
-            done.wait();
-        }
-
-    private:
-        juce::ThreadPool pool { 1 };
-    };
-
     /** Deterministic noise, loud enough to drive the limiter. */
     juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude)
     {

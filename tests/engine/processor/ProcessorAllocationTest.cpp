@@ -3,169 +3,47 @@
 // with AddressSanitizer.
 
 #include "ProcessorTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <new>
 
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-void __libc_free (void*);
-}
+using namespace zarntest;
 
 namespace
 {
-thread_local bool countingOnThisThread = false;
-std::atomic<long> countedAllocations { 0 };
-
-void noteAllocation() noexcept
-{
-    if (countingOnThisThread)
-        countedAllocations.fetch_add (1);
-}
-
-void* allocateOrThrow (std::size_t size)
-{
-    noteAllocation();
-
-    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
-{
-    noteAllocation();
-
-    if (auto* p = __libc_memalign ((std::size_t) alignment, size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-// Counts what happens inside its lifetime on this thread.
-struct CountedRegion
-{
-    CountedRegion() noexcept
+    // The pointer escapes through a volatile, so the compiler cannot drop an allocation and its free.
+    template <typename T>
+    T* kept (T* p) noexcept
     {
-        countedAllocations = 0;
-        countingOnThisThread = true;
+        static void* volatile sink = nullptr;
+        sink = p;
+        return p;
     }
-
-    ~CountedRegion() noexcept { countingOnThisThread = false; }
-
-    long count() const noexcept { return countedAllocations.load(); }
-};
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
 }
-
-void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
-
-void free (void* p) { __libc_free (p); }
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** out, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *out = __libc_memalign (alignment, size);
-    return *out != nullptr ? 0 : ENOMEM;
-}
-}
-
-void* operator new (std::size_t size) { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size == 0 ? 1 : size);
-}
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_memalign ((std::size_t) a, size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_memalign ((std::size_t) a, size == 0 ? 1 : size);
-}
-
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free (p); }
-
-using namespace zarntest;
 
 TEST (ProcessorAllocation, CounterSeesEveryKindOfAllocation)
 {
-    long seen = 0;
+    long seen = 0, freed = 0;
     {
         CountedRegion region;
-        delete new int (1);
-        delete[] new float[8];
-        std::free (std::malloc (16));
-        std::free (std::calloc (4, 4));
-        auto* aligned = new (std::align_val_t { 64 }) float[4];
+        delete kept (new int (1));
+        delete[] kept (new float[8]);
+        std::free (kept (std::malloc (16)));
+        std::free (kept (std::calloc (4, 4)));
+        auto* aligned = kept (new (std::align_val_t { 64 }) float[4]);
         ::operator delete[] (aligned, std::align_val_t { 64 });
         std::vector<float> grown;
         grown.resize (100);
-        seen = region.count();
+        seen = region.allocations();
+        freed = region.deallocations();
     }
 
     EXPECT_EQ (seen, 6);
+    EXPECT_EQ (freed, 5);
 }
 
 TEST (ProcessorAllocation, AudioThreadEntryPointsNeverAllocate)
@@ -221,7 +99,7 @@ TEST (ProcessorAllocation, AudioThreadEntryPointsNeverAllocate)
                         if (step % 7 == 0)
                             p.reset();
 
-                        count = region.count();
+                        count = region.allocations();
                     }
 
                     ASSERT_EQ (count, 0) << "rate " << rate << ", channels " << channels << ", block " << size
@@ -233,7 +111,7 @@ TEST (ProcessorAllocation, AudioThreadEntryPointsNeverAllocate)
             {
                 CountedRegion region;
                 p.reset();
-                resetCount = region.count();
+                resetCount = region.allocations();
             }
             EXPECT_EQ (resetCount, 0);
         }

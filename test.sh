@@ -76,8 +76,10 @@ run_checkers() {
     local logs="$build/checkers" home="$build/checkers/home"
     rm -rf "$logs"
     mkdir -p "$home"
-    # Like the tests, the checkers and the plug-in they load keep their files in the build tree.
-    local environment=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" KORVANE_UI_PREFS_DIR="$home/ui-prefs")
+    # Like the tests, the checkers and the plug-in they load keep their files in the build tree, and
+    # the windows they open never start an update check.
+    local environment=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" KORVANE_UI_PREFS_DIR="$home/ui-prefs"
+                       MORTH_DISABLE_UPDATE_CHECKS=1)
 
     if ! "${environment[@]}" "$checkers/validator" -e "$bundle" > "$logs/validator.log" 2>&1; then
         cat "$logs/validator.log"

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 
 using namespace zarntest;
@@ -59,6 +60,10 @@ TEST (ProcessorAllocation, AudioThreadEntryPointsNeverAllocate)
             MorthZarnProcessor p;
             prepare (p, rate, 512, channels);
 
+            // An open window reads the meters and the current program between blocks.
+            const std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+
             juce::AudioBuffer<float> buffer (2, 4096);
             juce::MidiBuffer midi;
             midi.ensureSize (64);
@@ -104,6 +109,12 @@ TEST (ProcessorAllocation, AudioThreadEntryPointsNeverAllocate)
 
                     ASSERT_EQ (count, 0) << "rate " << rate << ", channels " << channels << ", block " << size
                                          << (bypassed ? ", bypassed" : "");
+
+                    if (step % 11 == 0)
+                    {
+                        juce::Thread::sleep (35); // one window tick falls due
+                        juce::Timer::callPendingTimersSynchronously();
+                    }
                 }
             }
 

@@ -44,6 +44,9 @@ MorthZarnEditor::MorthZarnEditor (MorthZarnProcessor& processor, EditorServices 
     setLookAndFeel (&editorTheme);
     setOpaque (true);
 
+    // The editor's place in the host's window fixes the sub-pixel offset of the cached background.
+    backgroundCache.owner = this;
+
     constexpr auto pi = juce::MathConstants<float>::pi;
 
     for (size_t i = 0; i < knobs.size(); ++i)

@@ -70,15 +70,7 @@ protected:
     }
 
     // The whole parent, painted by JUCE into a software image at the given scale.
-    juce::Image paintSoftware (float scale = 1.0f)
-    {
-        juce::Image target (juce::Image::ARGB, (int) std::ceil ((float) parent.getWidth() * scale),
-                            (int) std::ceil ((float) parent.getHeight() * scale), true, juce::SoftwareImageType());
-        juce::Graphics g (target);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        parent.paintEntireComponent (g, true);
-        return target;
-    }
+    juce::Image paintSoftware (float scale = 1.0f) { return themetest::paintSoftware (parent, scale); }
 
     // Runs paint on a context that is not the software renderer and says what the static layer
     // took: "nothing", "direct", "built" (drawn into the image, then blitted) or "blitted".

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace editortest;
@@ -92,45 +93,40 @@ TEST (EditorLifecycle, EditorsComeAndGoWhileAudioRuns)
     EXPECT_GT (audio.blocks(), 0);
 }
 
-TEST (EditorLifecycle, DestroyedWithTheSettingsMenuOpen)
+TEST (EditorLifecycle, DestroyedWithItsSettingsMenuOrPresetListOpen)
 {
-    EditorFixture fixture;
-    auto editor = fixture.makeEditor();
-    auto shown = std::make_unique<ShownEditor> (*editor);
-    const auto windowsBefore = desktopWindows();
+    struct Popup
+    {
+        const char* name;
+        std::function<void (MorthZarnEditor&)> open;
+    };
 
-    Probe::settings (*editor).onClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return desktopWindows() > windowsBefore; }));
-    pumpMessages (100);
+    const Popup popups[] { { "settings menu", [] (MorthZarnEditor& e) { Probe::settings (e).onClick(); } },
+                           { "preset list", [] (MorthZarnEditor& e) { Probe::presetBox (e).showPopup(); } } };
 
-    shown.reset();
-    editor.reset();
-    pumpMessages (300);
+    for (const auto& popup : popups)
+    {
+        SCOPED_TRACE (popup.name);
+        EditorFixture fixture;
+        auto editor = fixture.makeEditor();
+        auto shown = std::make_unique<ShownEditor> (*editor);
+        const auto windowsBefore = desktopWindows();
 
-    EXPECT_TRUE (fixture.outbox->links.empty());
-    EXPECT_TRUE (fixture.outbox->messages.empty());
-    juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return desktopWindows() < windowsBefore; }));
-}
+        popup.open (*editor);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return desktopWindows() > windowsBefore; }));
+        pumpMessages (100);
 
-TEST (EditorLifecycle, DestroyedWithThePresetListOpen)
-{
-    EditorFixture fixture;
-    auto editor = fixture.makeEditor();
-    auto shown = std::make_unique<ShownEditor> (*editor);
-    const auto windowsBefore = desktopWindows();
+        shown.reset();
+        editor.reset();
+        pumpMessages (300);
 
-    Probe::presetBox (*editor).showPopup();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return desktopWindows() > windowsBefore; }));
-    pumpMessages (100);
-
-    shown.reset();
-    editor.reset();
-    pumpMessages (300);
-
-    EXPECT_EQ (fixture.processor.currentProgram.load(), 0);
-    juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return desktopWindows() < windowsBefore; }));
+        // A late answer of the popup changes nothing.
+        EXPECT_TRUE (fixture.outbox->links.empty());
+        EXPECT_TRUE (fixture.outbox->messages.empty());
+        EXPECT_EQ (fixture.processor.currentProgram.load(), 0);
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return desktopWindows() < windowsBefore; }));
+    }
 }
 
 TEST (EditorLifecycle, DestroyedWithATimerTickDue)

@@ -13,6 +13,7 @@
 using namespace editortest;
 using themetest::DrawOp;
 using themetest::Drawing;
+using themetest::paintSoftware;
 
 namespace
 {
@@ -120,18 +121,6 @@ struct EditorPainting : ::testing::Test
             << blit.describe();
 
         themetest::expectSameDrawing (Drawing (ops.begin() + 1, ops.end()), liveLayer (scale, clip));
-    }
-
-    // The whole component painted by JUCE into a software image, as a window without a native
-    // renderer of its own is painted.
-    static juce::Image paintSoftware (juce::Component& component, float scale = 1.0f)
-    {
-        juce::Image target (juce::Image::ARGB, (int) std::ceil ((float) component.getWidth() * scale),
-                            (int) std::ceil ((float) component.getHeight() * scale), true, juce::SoftwareImageType());
-        juce::Graphics g (target);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        component.paintEntireComponent (g, true);
-        return target;
     }
 
     // The background as JUCE's software renderer draws it at the scale, with nothing cached.

@@ -173,6 +173,16 @@ juce::Image render (int width, int height, const std::function<void (juce::Graph
     return image;
 }
 
+juce::Image paintSoftware (juce::Component& component, float scale)
+{
+    return render ((int) std::ceil ((float) component.getWidth() * scale), (int) std::ceil ((float) component.getHeight() * scale),
+                   [&] (juce::Graphics& g)
+                   {
+                       g.addTransform (juce::AffineTransform::scale (scale));
+                       component.paintEntireComponent (g, true);
+                   });
+}
+
 void expectNearColour (juce::Colour actual, juce::Colour expected, int tolerance)
 {
     const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };

@@ -101,6 +101,10 @@ Drawing record (const std::function<void (juce::Graphics&)>& paint,
 /** The same drawing rendered by JUCE's software renderer onto a transparent image. */
 juce::Image render (int width, int height, const std::function<void (juce::Graphics&)>& paint);
 
+/** The whole component with its children as JUCE paints it into a software image at the scale,
+    as a window without a native renderer of its own is painted. */
+juce::Image paintSoftware (juce::Component& component, float scale = 1.0f);
+
 /** Expects the same primitives in the same order, with the same brushes, opacities and clips,
     and outlines and glyph positions equal within the tolerance. */
 void expectSameDrawing (const Drawing& actual, const Drawing& expected, float tolerance = 1.0e-3f);

@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "tests/support/ChildWithDeadline.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,13 @@ juce::MemoryBlock blobOf (const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return block;
+}
+
+juce::MemoryBlock fromBase64 (const char* text)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (juce::Base64::convertFromBase64 (out, text));
+    return out.getMemoryBlock();
 }
 
 std::vector<float> allValues (MorthZarnProcessor& p)
@@ -295,6 +303,34 @@ TEST (ProcessorState, ForeignOrBrokenBlobsAreIgnored)
     moveAway (p);
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (p.getCurrentProgram(), 1);
+}
+
+TEST (ProcessorState, StatesThatOnceHungTheXmlReaderAreIgnoredInBoundedTime)
+{
+    // A processing instruction followed by text sent JUCE's XML reader round in a loop for ever. The
+    // restore runs in a child process, so that a hang fails here within seconds.
+    const char* const blobs[] {
+        "VkMyISAAAAA8TW9ydGhaYXJuU3RhdGUgPiM8Pz8+W1s8FQAAJk8mJgA=",
+        "VkMyITgAAAA8TW9ydGhaYXJuU3RhdGUgPmdnPWdnZ2dnZ2dnZ0xMTGdMZ2dnZ2dnZ2dnZ2dnCAIyOQ08Pz8+WwA=",
+    };
+
+    for (const auto* base64 : blobs)
+    {
+        SCOPED_TRACE (base64);
+        const auto blob = fromBase64 (base64);
+        MorthZarnProcessor p;
+        moveAway (p);
+        const auto before = allValues (p);
+
+        const auto outcome = zarntest::runInChildWithDeadline ([&]
+        {
+            restore (p, blob);
+            return allValues (p) == before && p.getCurrentProgram() == 1 ? 0 : 1;
+        }, std::chrono::seconds (5));
+
+        EXPECT_TRUE (outcome.finished) << "the restore was still running after 5 s";
+        EXPECT_EQ (outcome.exitCode, 0) << "the restore changed the parameters or the preset";
+    }
 }
 
 TEST (ProcessorIdentity, LayoutsOnlyMonoToMonoAndStereoToStereo)

@@ -236,3 +236,15 @@ TEST (ParseReply, FailsEveryBrokenDocumentWithEmptyVersionAndLink)
         EXPECT_TRUE (result.downloadUrl.isEmpty());
     }
 }
+
+TEST (ParseReply, ReadsAnyNumberInAReplyWithoutOverflow)
+{
+    // Found by fuzzing: "-\r?" followed by eighteen digits overflowed JUCE's integer parsing.
+    juce::MemoryOutputStream reply;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (reply, "W1stDTg4LFstDTg4LDgsLQ0/ODU1NTU1NTU1NTU1NTU1NTU1KC0NWy4iCA=="));
+    EXPECT_EQ (korvaneupdates::parseReply (reply.toString(), "1.0.8").status, UpdateStatus::failed);
+
+    const auto numbers = "[1e99999999999999999999,-99999999999999999999999,-1e-2147483649,0.5e2147483648]";
+    const auto result = korvaneupdates::parseReply (DocumentBuilder().set ("extra", numbers).toString(), "1.0.8");
+    EXPECT_EQ (result.status, UpdateStatus::updateAvailable);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace zarntest;
 
@@ -75,6 +76,17 @@ juce::MemoryBlock blobOf (const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return block;
+}
+
+// A binary-XML blob as copyXmlToBinary lays it out, around text given byte for byte.
+juce::MemoryBlock blobOfText (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 
 juce::MemoryBlock fromBase64 (const char* text)
@@ -285,10 +297,27 @@ TEST (ProcessorState, ForeignOrBrokenBlobsAreIgnored)
     const char badUtf8Bytes[] = "VC2!\x12\x00\x00\x00<MorthZarnState \xf9!";
     const juce::MemoryBlock badUtf8 (badUtf8Bytes, sizeof (badUtf8Bytes));
 
+    // Our own state for preset 2 with the preset written as an overlong '2', or followed by a
+    // surrogate: JUCE would read preset 2 from either, but text that is not strict UTF-8 is never read.
+    MorthZarnProcessor presetTwo;
+    presetTwo.setCurrentProgram (2);
+    const auto presetTwoState = saveState (presetTwo);
+    const std::string presetTwoText (static_cast<const char*> (presetTwoState.getData()) + 8, presetTwoState.getSize() - 9);
+    const auto withPreset = [&] (const std::string& value)
+    {
+        auto text = presetTwoText;
+        const auto at = text.find ("preset=\"2\"");
+        EXPECT_NE (at, std::string::npos);
+        return blobOfText (text.replace (at, 10, "preset=\"" + value + "\""));
+    };
+    const auto overlongTwo = withPreset ("\xc0\xb2");
+    const auto surrogateAfterTwo = withPreset ("2\xed\xa0\x80");
+
     const juce::MemoryBlock headerOnly (valid.getData(), 8);
     const juce::MemoryBlock empty;
 
-    for (const auto* blob : std::initializer_list<const juce::MemoryBlock*> { &foreign, &notXml, &wrongMagic, &badUtf8, &headerOnly, &empty })
+    for (const auto* blob : std::initializer_list<const juce::MemoryBlock*> { &foreign, &notXml, &wrongMagic, &badUtf8,
+                                                                              &overlongTwo, &surrogateAfterTwo, &headerOnly, &empty })
     {
         MorthZarnProcessor p;
         moveAway (p);
@@ -303,6 +332,9 @@ TEST (ProcessorState, ForeignOrBrokenBlobsAreIgnored)
     moveAway (p);
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (p.getCurrentProgram(), 1);
+
+    restore (p, withPreset ("2"));
+    EXPECT_EQ (p.getCurrentProgram(), 2) << "the same state written plainly is restored";
 }
 
 TEST (ProcessorState, StatesThatOnceHungTheXmlReaderAreIgnoredInBoundedTime)

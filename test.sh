@@ -4,7 +4,8 @@
 #      validator and pluginval on the built bundle (from ../shared/checkers beside the project;
 #      skipped when they are not there, except in CI, where CI=true makes that a failure);
 #   2. a clang build with AddressSanitizer + UndefinedBehaviorSanitizer: the unit and GUI tests,
-#      then every libFuzzer target for a bounded time (FUZZ_SECONDS each, default 30);
+#      then every libFuzzer target for a bounded time (FUZZ_SECONDS each, default 30), starting
+#      from its committed seed corpus, with a time-out per input (FUZZ_TIMEOUT s, default 5);
 #   3. a clang build with ThreadSanitizer: the tests labelled tsan;
 #   4. a clang-22 build with RealtimeSanitizer: the tests labelled rtsan.
 # Exits non-zero on any failure.
@@ -13,6 +14,7 @@ cd "$(dirname "$0")"
 
 jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-30}
+fuzz_timeout=${FUZZ_TIMEOUT:-5}
 clang_c=${CLANG_C:-clang-14}
 clang_cxx=${CLANG_CXX:-clang++-14}
 rtsan_c=${RTSAN_C:-clang-22}
@@ -122,13 +124,19 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest build/sanitize -L 'unit|gui'
 
-echo "== fuzzers (${fuzz_seconds} s each)"
-while read -r fuzzer; do
+echo "== fuzzers (${fuzz_seconds} s each, at most ${fuzz_timeout} s per input)"
+# New inputs go to the writable corpus in the build tree; the committed seeds are only read. An
+# input that crashes or runs past the time-out is saved in build/sanitize/fuzz-artifacts.
+mkdir -p build/sanitize/fuzz-artifacts
+while IFS=$'\t' read -r fuzzer seeds; do
     [ -n "$fuzzer" ] || continue
-    corpus="build/sanitize/corpus/$(basename "$fuzzer")"
-    mkdir -p "$corpus"
-    echo "-- $(basename "$fuzzer")"
-    "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    name=$(basename "$fuzzer")
+    corpora=("build/sanitize/corpus/$name")
+    mkdir -p "${corpora[0]}"
+    [ -d "$seeds" ] && corpora+=("$seeds")
+    echo "-- $name"
+    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout="$fuzz_timeout" -print_final_stats=1 \
+        -artifact_prefix="build/sanitize/fuzz-artifacts/$name-" "${corpora[@]}" 2>&1 | tail -n 12
 done < build/sanitize/fuzzers.txt
 
 if grep -rqs 'LABELS.*tsan' tests --include=CMakeLists.txt; then

@@ -1,5 +1,7 @@
 #include "editor/UiPreferences.h"
 
+#include "text/StrictUtf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -23,6 +25,16 @@ juce::String getDefaultFolderName()
    #else
     return makersFolder;
    #endif
+}
+
+// JUCE reads the file as UTF-8 without checking it (and its XML reader can run past the end of a
+// sequence cut short), so a file whose bytes are not strict UTF-8 is never handed to JUCE: it
+// counts as unreadable.
+bool isUnreadable (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    return file.existsAsFile()
+        && ! (file.loadFileAsData (bytes) && korvanetext::isStrictUtf8 (bytes.getData(), bytes.getSize()));
 }
 } // namespace
 
@@ -61,8 +73,13 @@ int parseStoredTheme (const juce::String& storedText) noexcept
 
 int readStoredTheme()
 {
+    const auto options = makeUiPropertiesOptions();
+
+    if (isUnreadable (options.getDefaultFile()))
+        return 1;
+
     // Nothing is set on the file, so its destructor's saveIfNeeded finds nothing to write.
-    const juce::PropertiesFile file (makeUiPropertiesOptions());
+    const juce::PropertiesFile file (options);
 
     if (! file.containsKey (themeKey))
         return 1;
@@ -75,6 +92,11 @@ void saveStoredTheme (int themeIndex)
     // The file is written right here, so no delayed save is armed.
     auto options = makeUiPropertiesOptions();
     options.millisecondsBeforeSaving = -1;
+
+    // JUCE loads the file before it rewrites it; an unreadable one is replaced as a whole, as it
+    // would be if JUCE had failed to read it.
+    if (const auto stored = options.getDefaultFile(); isUnreadable (stored))
+        stored.deleteFile();
 
     juce::PropertiesFile file (options);
     file.setValue (themeKey, juce::var (themeIndex));

@@ -3,6 +3,7 @@
 #include "engine/FactoryPresets.h"
 #include "engine/ParameterRules.h"
 #include "engine/SampleGuard.h"
+#include "text/StrictUtf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +39,9 @@ constexpr std::array<ParameterSpec, 6> parameterSpecs {{
 
 const juce::Identifier presetProperty { "preset" };
 
-// JUCE's XML reader can run past the end of text that is not valid UTF-8, so a binary-XML blob
-// is checked before it is parsed. Our own states are always valid UTF-8.
+// JUCE's XML reader can run past the end of text that is not valid UTF-8, and JUCE decodes overlong
+// forms as the characters they spell, so the text of a binary-XML blob must be strict UTF-8 before
+// it is parsed. Our own states always are.
 bool xmlTextIsValidUtf8 (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
@@ -50,7 +52,7 @@ bool xmlTextIsValidUtf8 (const void* data, int sizeInBytes)
     const auto* bytes = static_cast<const char*> (data);
     const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
-    return textLength <= 0 || juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (sizeInBytes - 8, textLength));
+    return textLength <= 0 || korvanetext::isStrictUtf8 (bytes + 8, (std::size_t) std::min (sizeInBytes - 8, textLength));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "updates/UpdateDocument.h"
 
-#include <cstring>
+#include "text/StrictUtf8.h"
+
 #include <vector>
 
 namespace korvaneupdates
@@ -132,6 +133,16 @@ UpdateSnapshot parseReply (const juce::String& text, const juce::String& localVe
     return result;
 }
 
+UpdateSnapshot parseReplyBytes (const char* data, std::size_t numBytes, const juce::String& localVersion)
+{
+    // Bytes that are not strict UTF-8 can never be the document, and JUCE would decode them
+    // leniently, or read past a sequence cut short, if they became text.
+    if (numBytes > (std::size_t) maxDocumentBytes || ! korvanetext::isStrictUtf8 (data, numBytes))
+        return { UpdateStatus::failed, {}, {}, 0 };
+
+    return parseReply (juce::String::fromUTF8 (data, (int) numBytes), localVersion);
+}
+
 UpdateSnapshot fetchUpdateDocument (const juce::String& documentAddress, const juce::String& localVersion)
 {
     UpdateSnapshot outcome { UpdateStatus::failed, {}, {}, 0 };
@@ -150,8 +161,7 @@ UpdateSnapshot fetchUpdateDocument (const juce::String& documentAddress, const j
     if (stream == nullptr || statusCode != 200)
         return outcome;
 
-    // One byte more than a document may hold, so that an oversized reply is seen, and the
-    // zero behind the received bytes ends any truncated UTF-8 sequence.
+    // One byte more than a document may hold, so that an oversized reply is seen.
     std::vector<char> buffer ((size_t) maxDocumentBytes + 1, 0);
     int received = 0;
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + readBudgetMs;
@@ -175,13 +185,7 @@ UpdateSnapshot fetchUpdateDocument (const juce::String& documentAddress, const j
     if (juce::Time::getMillisecondCounterHiRes() >= deadline)
         return outcome;
 
-    // juce::String needs valid UTF-8 without a zero byte (JUCE's parsers read on past one), and
-    // bytes that are not can never be the document.
-    if (std::memchr (buffer.data(), 0, (size_t) received) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (buffer.data(), received))
-        return outcome;
-
-    return parseReply (juce::String::fromUTF8 (buffer.data(), received), localVersion);
+    return parseReplyBytes (buffer.data(), (std::size_t) received, localVersion);
 }
 
 } // namespace korvaneupdates

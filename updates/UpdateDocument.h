@@ -3,6 +3,7 @@
 #include "updates/UpdateSnapshot.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace korvaneupdates
@@ -30,6 +31,10 @@ bool isValidDownloadUrl (const juce::String& url);
 // Judges the text of the update document against the plug-in's own version. The result's
 // status is upToDate, updateAvailable or failed; its generation is 0.
 UpdateSnapshot parseReply (const juce::String& text, const juce::String& localVersion);
+
+// Judges the received bytes of a reply: parseReply of their text when they are strict UTF-8
+// without a zero byte (text/StrictUtf8.h), a failure otherwise.
+UpdateSnapshot parseReplyBytes (const char* data, std::size_t numBytes, const juce::String& localVersion);
 
 // Fetches the document at documentAddress within the time and size limits and judges it.
 // Blocks for up to the connection time-out plus the read budget; never throws.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 using zarntest::ScopedEnvironment;
 
@@ -152,6 +153,41 @@ TEST_F (UiPreferences, MissingOrUnreadableStoreGivesLightGrayAndCreatesNothing)
         writeFile (text);
         EXPECT_EQ (readStoredTheme(), 1);
         expectFileUnchanged (text);
+    }
+}
+
+TEST_F (UiPreferences, AFileThatIsNotStrictUtf8CountsAsUnreadableAndIsReplacedOnSaving)
+{
+    // Each file stores theme 2 beside a note; only those that are strict UTF-8 are read.
+    struct Case { const char* what; std::string note; int theme; };
+    const Case cases[] {
+        { "characters beyond ASCII", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", 2 },
+        { "an overlong '/'", "\xc0\xaf", 1 },
+        { "an overlong NUL", "\xf0\x80\x80\x80", 1 },
+        { "a surrogate", "\xed\xbf\xbf", 1 },
+        { "a stray continuation byte", "\x80", 1 },
+        { "a zero byte", std::string (1, '\0'), 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto content = "<PROPERTIES><VALUE name=\"note\" val=\"" + c.note + "\"/><VALUE name=\"theme\" val=\"2\"/></PROPERTIES>";
+        ASSERT_TRUE (prefsFolder.createDirectory());
+        ASSERT_TRUE (prefsFile.replaceWithData (content.data(), content.size()));
+
+        EXPECT_EQ (readStoredTheme(), c.theme);
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (prefsFile.loadFileAsData (bytes));
+        EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), content) << "reading leaves the file as it was";
+
+        // A readable file keeps its other keys; an unreadable one is replaced by the theme alone.
+        saveStoredTheme (3);
+        const auto stored = valuesIn (prefsFile);
+        EXPECT_EQ (stored["theme"], "3");
+        EXPECT_EQ (stored.size(), c.theme == 2 ? 2 : 1);
+        EXPECT_EQ (readStoredTheme(), 3);
     }
 }
 

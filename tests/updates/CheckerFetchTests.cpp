@@ -79,6 +79,10 @@ TEST (CheckJob, StoresEachOutcomeInOneStepAndNeverFollowsRedirects)
     invalidUtf8.replace (invalidUtf8.find ("ab"), 2, "\xe2\x82");
     auto zeroByte = invalidUtf8;
     zeroByte.replace (zeroByte.find ("\xe2\x82"), 2, std::string ("a\0", 2));
+    // The version 1.0.9 with its last digit in an overlong form, which JUCE would decode as '9'.
+    auto overlongBody = raw (documentFor ("1.0.#", link));
+    overlongBody.replace (overlongBody.find ('#'), 1, "\xc0\xb9");
+    const auto overlongDigit = raw (httpHead (200, "OK", (int) overlongBody.size())) + overlongBody;
     const juce::String unsizedHead = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
     const auto moved = "Location: http://127.0.0.1:" + juce::String (site.server.getPort()) + "/moved\r\n";
 
@@ -110,6 +114,7 @@ TEST (CheckJob, StoresEachOutcomeInOneStepAndNeverFollowsRedirects)
         { "200 with a broken document", raw (httpResponse (200, "OK", documentFor ("1.0.9", link + "?x"))), UpdateStatus::failed, {}, {} },
         { "200 with bytes that are not UTF-8", invalidUtf8, UpdateStatus::failed, {}, {} },
         { "200 with a zero byte", zeroByte, UpdateStatus::failed, {}, {} },
+        { "200 with an overlong form", overlongDigit, UpdateStatus::failed, {}, {} },
         { "200 with an empty body", raw (httpResponse (200, "OK", {})), UpdateStatus::failed, {}, {} },
     };
 

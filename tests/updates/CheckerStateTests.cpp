@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <semaphore>
+#include <string>
 
 using korvaneupdates::Checker;
 using korvaneupdates::UpdateStatus;
@@ -236,6 +237,38 @@ TEST (CheckerPreferences, ReadsOnlyABooleanAutomaticKeyOfAnObject)
             prefs.file().loadFileAsData (bytes);
             EXPECT_EQ (bytes.toString(), juce::String (c.content));
         }
+    }
+}
+
+TEST (CheckerPreferences, AFileThatIsNotStrictUtf8CountsAsUnreadable)
+{
+    // Each file says false; only those that are strict UTF-8 are read.
+    struct Case { const char* what; std::string content; bool automatic; };
+
+    const Case cases[] = {
+        { "plain", "{\"automatic\":false}", false },
+        { "with a byte-order mark", "\xef\xbb\xbf{\"automatic\":false}", false },
+        { "with characters beyond ASCII", "{\"note\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\",\"automatic\":false}", false },
+        { "with an overlong '.'", "{\"note\":\"\xc0\xae\",\"automatic\":false}", true },
+        { "with an overlong NUL", "{\"note\":\"\xe0\x80\x80\",\"automatic\":false}", true },
+        { "with a surrogate", "{\"note\":\"\xed\xa0\x80\",\"automatic\":false}", true },
+        { "with a sequence cut short at the end", "{\"automatic\":false}\xe2\x82", true },
+        { "with a zero byte at the end", std::string ("{\"automatic\":false}\0", 20), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempPreferences prefs;
+        ASSERT_TRUE (prefs.file().getParentDirectory().createDirectory());
+        ASSERT_TRUE (prefs.file().replaceWithData (c.content.data(), c.content.size()));
+
+        Checker checker ({ "http://127.0.0.1:9/unused", [] { return 0.0; }, prefs.function() });
+        EXPECT_EQ (checker.getAutomatic(), c.automatic);
+
+        juce::MemoryBlock bytes;
+        prefs.file().loadFileAsData (bytes);
+        EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), c.content) << "the file is left as it was";
     }
 }
 

@@ -1,5 +1,7 @@
-// Feeds arbitrary text to the document and link checks, raw and as the version or link of an
-// otherwise valid document, and aborts when anything accepted breaks a rule, checked here anew.
+// Feeds arbitrary bytes to the document and link checks: as a whole reply, and as text raw and as
+// the version or link of an otherwise valid document; aborts when anything accepted breaks a rule,
+// checked here anew on the bytes themselves.
+#include "text/StrictUtf8.h"
 #include "updates/UpdateDocument.h"
 
 #include <cstdint>
@@ -56,26 +58,6 @@ bool obeysVersionRule (const std::string& version)
     }
 }
 
-// JUCE's JSON parser adds up the digits of an integer in 64 bits and those of an exponent in 32
-// bits without a bound, a signed overflow that UBSan rightly reports but that lies outside this
-// code. Raw texts that spell such a number are left out; inside a JSON string they are harmless.
-bool spellsAnOverlongNumber (const std::string& text)
-{
-    size_t run = 0;
-
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        run = (text[i] >= '0' && text[i] <= '9') ? run + 1 : 0;
-        const auto before = i >= run ? text[i - run] : ' ';
-        const bool exponent = run > 0 && (before == 'e' || before == 'E' || before == '+' || before == '-');
-
-        if (run >= 19 || (exponent && run >= 10))
-            return true;
-    }
-
-    return false;
-}
-
 void check (bool condition)
 {
     if (! condition)
@@ -118,26 +100,23 @@ juce::String documentWith (const juce::String& version, const juce::String& url)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    // The copy ends in a zero byte, as the check job's receive buffer does; like the job, only
-    // valid UTF-8 without a zero byte becomes text.
     const std::string bytes (reinterpret_cast<const char*> (data), size);
+    checkOutcome (korvaneupdates::parseReplyBytes (bytes.data(), bytes.size(), "1.0.8"));
 
-    if (bytes.find ('\0') != std::string::npos
-        || ! juce::CharPointer_UTF8::isValidString (bytes.c_str(), (int) bytes.size()))
+    // Like the check job, only strict UTF-8 becomes text.
+    if (! korvanetext::isStrictUtf8 (bytes.data(), bytes.size()))
         return 0;
 
-    const auto text = juce::String::fromUTF8 (bytes.c_str(), (int) bytes.size());
+    const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 
     if (korvaneupdates::isValidDownloadUrl (text))
-        check (obeysLinkRules (text.toStdString()));
+        check (obeysLinkRules (bytes));
 
-    if (! spellsAnOverlongNumber (bytes))
-        checkOutcome (korvaneupdates::parseReply (text, "1.0.8"));
-
+    checkOutcome (korvaneupdates::parseReply (text, "1.0.8"));
     checkOutcome (korvaneupdates::parseReply (documentWith ("1.0.9", text), "1.0.8"));
     checkOutcome (korvaneupdates::parseReply (documentWith (text, juce::String (prefix) + "a.zip"), "1.0.8"));
 
     const auto parsed = korvaneupdates::parseVersion (text);
-    check (parsed.valid == obeysVersionRule (text.toStdString()));
+    check (parsed.valid == obeysVersionRule (bytes));
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using korvaneupdates::UpdateStatus;
 using updatetests::DocumentBuilder;
 using updatetests::documentFor;
@@ -235,4 +237,60 @@ TEST (ParseReply, FailsEveryBrokenDocumentWithEmptyVersionAndLink)
         EXPECT_TRUE (result.latestVersion.isEmpty());
         EXPECT_TRUE (result.downloadUrl.isEmpty());
     }
+}
+
+TEST (ParseReplyBytes, TurnsOnlyStrictUtf8IntoText)
+{
+    const auto p = downloadPrefix();
+    const auto link = p + "update-1.0.9.zip";
+
+    // A document given as text with one marker replaced by raw bytes.
+    const auto replyWith = [] (const juce::String& document, const std::string& bytes)
+    {
+        auto reply = document.toStdString();
+        reply.replace (reply.find ('#'), 1, bytes);
+        return reply;
+    };
+    const auto withNotes = DocumentBuilder().set ("notes", "\"#\"").toString();
+
+    struct Case { const char* what; std::string reply; UpdateStatus status; };
+
+    const Case cases[] = {
+        { "plain ASCII", documentFor ("1.0.9", link).toStdString(), UpdateStatus::updateAvailable },
+        { "two-, three- and four-byte characters", replyWith (withNotes, "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"),
+          UpdateStatus::updateAvailable },
+        // JUCE decodes each of these overlong forms as the ASCII character it spells.
+        { "version 1.0. with an overlong '9'", replyWith (documentFor ("1.0.#", link), "\xc0\xb9"), UpdateStatus::failed },
+        { "version 2.4. with an overlong '7' in three bytes", replyWith (documentFor ("2.4.#", link), "\xe0\x80\xb7"), UpdateStatus::failed },
+        { "version 1.0.8 with an overlong '.'", replyWith (documentFor ("1.0#8", link), "\xf0\x80\x80\xae"), UpdateStatus::failed },
+        { "link ending in an overlong '.' and zip", replyWith (documentFor ("1.0.9", p + "update#zip"), "\xc0\xae"), UpdateStatus::failed },
+        { "link with an overlong '/'", replyWith (documentFor ("1.0.9", p + "a#b.zip"), "\xc0\xaf"), UpdateStatus::failed },
+        { "a surrogate in another key", replyWith (withNotes, "\xed\xa0\x80"), UpdateStatus::failed },
+        { "a code point above U+10FFFF in another key", replyWith (withNotes, "\xf4\x90\x80\x80"), UpdateStatus::failed },
+        { "an overlong NUL in another key", replyWith (withNotes, "\xc0\x80"), UpdateStatus::failed },
+        { "a zero byte after the document", documentFor ("1.0.9", link).toStdString() + std::string (1, '\0'), UpdateStatus::failed },
+        { "the bytes 2.4. and C0 B7 alone, found by fuzzing", "2.4.\xc0\xb7", UpdateStatus::failed },
+        { "8193 bytes", documentOfBytes (8193).toStdString(), UpdateStatus::failed },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = korvaneupdates::parseReplyBytes (c.reply.data(), c.reply.size(), "1.0.8");
+        EXPECT_EQ (result.status, c.status);
+        EXPECT_EQ (result.latestVersion, c.status == UpdateStatus::failed ? juce::String() : juce::String ("1.0.9"));
+        EXPECT_EQ (result.downloadUrl, c.status == UpdateStatus::failed ? juce::String() : link);
+    }
+}
+
+TEST (ParseReply, ReadsAnyNumberInAReplyWithoutOverflow)
+{
+    // Found by fuzzing: "-\r?" followed by eighteen digits overflowed JUCE's integer parsing.
+    juce::MemoryOutputStream reply;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (reply, "W1stDTg4LFstDTg4LDgsLQ0/ODU1NTU1NTU1NTU1NTU1NTU1KC0NWy4iCA=="));
+    EXPECT_EQ (korvaneupdates::parseReply (reply.toString(), "1.0.8").status, UpdateStatus::failed);
+
+    const auto numbers = "[1e99999999999999999999,-99999999999999999999999,-1e-2147483649,0.5e2147483648]";
+    const auto result = korvaneupdates::parseReply (DocumentBuilder().set ("extra", numbers).toString(), "1.0.8");
+    EXPECT_EQ (result.status, UpdateStatus::updateAvailable);
 }

@@ -1,8 +1,10 @@
 #include "ProcessorTestSupport.h"
+#include "tests/support/ChildWithDeadline.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace zarntest;
 
@@ -74,6 +76,24 @@ juce::MemoryBlock blobOf (const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return block;
+}
+
+// A binary-XML blob as copyXmlToBinary lays it out, around text given byte for byte.
+juce::MemoryBlock blobOfText (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock fromBase64 (const char* text)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (juce::Base64::convertFromBase64 (out, text));
+    return out.getMemoryBlock();
 }
 
 std::vector<float> allValues (MorthZarnProcessor& p)
@@ -277,10 +297,27 @@ TEST (ProcessorState, ForeignOrBrokenBlobsAreIgnored)
     const char badUtf8Bytes[] = "VC2!\x12\x00\x00\x00<MorthZarnState \xf9!";
     const juce::MemoryBlock badUtf8 (badUtf8Bytes, sizeof (badUtf8Bytes));
 
+    // Our own state for preset 2 with the preset written as an overlong '2', or followed by a
+    // surrogate: JUCE would read preset 2 from either, but text that is not strict UTF-8 is never read.
+    MorthZarnProcessor presetTwo;
+    presetTwo.setCurrentProgram (2);
+    const auto presetTwoState = saveState (presetTwo);
+    const std::string presetTwoText (static_cast<const char*> (presetTwoState.getData()) + 8, presetTwoState.getSize() - 9);
+    const auto withPreset = [&] (const std::string& value)
+    {
+        auto text = presetTwoText;
+        const auto at = text.find ("preset=\"2\"");
+        EXPECT_NE (at, std::string::npos);
+        return blobOfText (text.replace (at, 10, "preset=\"" + value + "\""));
+    };
+    const auto overlongTwo = withPreset ("\xc0\xb2");
+    const auto surrogateAfterTwo = withPreset ("2\xed\xa0\x80");
+
     const juce::MemoryBlock headerOnly (valid.getData(), 8);
     const juce::MemoryBlock empty;
 
-    for (const auto* blob : std::initializer_list<const juce::MemoryBlock*> { &foreign, &notXml, &wrongMagic, &badUtf8, &headerOnly, &empty })
+    for (const auto* blob : std::initializer_list<const juce::MemoryBlock*> { &foreign, &notXml, &wrongMagic, &badUtf8,
+                                                                              &overlongTwo, &surrogateAfterTwo, &headerOnly, &empty })
     {
         MorthZarnProcessor p;
         moveAway (p);
@@ -295,6 +332,37 @@ TEST (ProcessorState, ForeignOrBrokenBlobsAreIgnored)
     moveAway (p);
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (p.getCurrentProgram(), 1);
+
+    restore (p, withPreset ("2"));
+    EXPECT_EQ (p.getCurrentProgram(), 2) << "the same state written plainly is restored";
+}
+
+TEST (ProcessorState, StatesThatOnceHungTheXmlReaderAreIgnoredInBoundedTime)
+{
+    // A processing instruction followed by text sent JUCE's XML reader round in a loop for ever. The
+    // restore runs in a child process, so that a hang fails here within seconds.
+    const char* const blobs[] {
+        "VkMyISAAAAA8TW9ydGhaYXJuU3RhdGUgPiM8Pz8+W1s8FQAAJk8mJgA=",
+        "VkMyITgAAAA8TW9ydGhaYXJuU3RhdGUgPmdnPWdnZ2dnZ2dnZ0xMTGdMZ2dnZ2dnZ2dnZ2dnCAIyOQ08Pz8+WwA=",
+    };
+
+    for (const auto* base64 : blobs)
+    {
+        SCOPED_TRACE (base64);
+        const auto blob = fromBase64 (base64);
+        MorthZarnProcessor p;
+        moveAway (p);
+        const auto before = allValues (p);
+
+        const auto outcome = zarntest::runInChildWithDeadline ([&]
+        {
+            restore (p, blob);
+            return allValues (p) == before && p.getCurrentProgram() == 1 ? 0 : 1;
+        }, std::chrono::seconds (5));
+
+        EXPECT_TRUE (outcome.finished) << "the restore was still running after 5 s";
+        EXPECT_EQ (outcome.exitCode, 0) << "the restore changed the parameters or the preset";
+    }
 }
 
 TEST (ProcessorIdentity, LayoutsOnlyMonoToMonoAndStereoToStereo)

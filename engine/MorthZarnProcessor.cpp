@@ -120,7 +120,7 @@ void MorthZarnProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     // The dry signal meets the wet one before the limiter and the limiter's output after it.
     const auto mixDelayLength = (int) std::round (oversampler->getLatencyInSamples()) + 8;
     limiter.prepare (sampleRate);
-    setLatencySamples (limiter.lookahead + mixDelayLength);
+    setLatencySamples (limiter.getLookahead() + mixDelayLength);
     mixDryDelay.prepare (mixDelayLength);
     bypassDryDelay.prepare (getLatencySamples());
 

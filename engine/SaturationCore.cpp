@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace
 {
@@ -14,21 +13,6 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 float onePoleCoefficient (double cornerHz, double oversampledRate) noexcept
 {
     return (float) (1.0 - std::exp (-(twoPi * cornerHz) / oversampledRate));
-}
-
-// roundf inline: the nearest integer, halves away from zero, with roundf's result for every float
-// but NaN (the crusher never sees one), so the crusher's loop calls nothing.
-float roundHalfAwayFromZero (float x) noexcept
-{
-    const auto magnitude = std::abs (x);
-
-    // From 2^23 on every float is an integer.
-    if (! (magnitude < 8388608.0f))
-        return x;
-
-    auto whole = (float) (std::int32_t) magnitude;
-    whole += magnitude - whole >= 0.5f ? 1.0f : 0.0f;
-    return std::copysign (whole, x);
 }
 
 float decibelsToGain (float decibels) noexcept

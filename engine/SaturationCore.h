@@ -4,7 +4,23 @@
 #include "engine/LinearRamp.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+
+// roundf without the library call: the nearest integer, halves away from zero. It gives roundf's
+// result for every float but NaN, which the crusher never sees.
+inline float roundHalfAwayFromZero (float x) noexcept
+{
+    const auto magnitude = std::abs (x);
+
+    // From 2^23 on every float is an integer.
+    if (! (magnitude < 8388608.0f))
+        return x;
+
+    auto whole = (float) (std::int32_t) magnitude;
+    whole += magnitude - whole >= 0.5f ? 1.0f : 0.0f;
+    return std::copysign (whole, x);
+}
 
 // The oversampled saturation section: 85 Hz high-pass, linked level detector and gain law, three
 // saturated bands, presence tilt, sample-and-hold crusher and DC blocker.
@@ -16,6 +32,7 @@ public:
     void setTargets (CoreTargets targets) noexcept;
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+private:
     // Per-channel state; every filter is the one-pole y = (x - y) * coefficient + y.
     struct CoreChannel
     {
@@ -52,7 +69,6 @@ public:
     float levels = 1.0f;
     int holdLength = 1;
 
-private:
     // The core works through a slice in passes of at most this many samples, each stage over the
     // whole pass before the next: the math-library calls then run in tight loops that keep no
     // filter state live across them. The arrays of one pass stay in the first-level cache.

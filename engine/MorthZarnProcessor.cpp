@@ -10,32 +10,6 @@
 
 namespace
 {
-constexpr int zarnIndex = 0;
-constexpr int biteIndex = 1;
-constexpr int crushIndex = 2;
-constexpr int bodyIndex = 3;
-constexpr int mixIndex = 4;
-constexpr int outputIndex = 5;
-
-constexpr float mixFallback = 0.78f;
-
-struct ParameterSpec
-{
-    const char* name;
-    float start;
-    float end;
-    const char* label;
-};
-
-constexpr std::array<ParameterSpec, 6> parameterSpecs {{
-    { "Zarn", 0.0f, 100.0f, "%" },
-    { "Bite", 0.0f, 100.0f, "%" },
-    { "Crush", 0.0f, 100.0f, "%" },
-    { "Body", 0.0f, 100.0f, "%" },
-    { "Mix", 0.0f, 100.0f, "%" },
-    { "Output", -24.0f, 6.0f, "dB" },
-}};
-
 const juce::Identifier presetProperty { "preset" };
 
 // JUCE's XML reader can run past the end of text that is not valid UTF-8, so a binary-XML blob
@@ -61,23 +35,20 @@ MorthZarnProcessor::MorthZarnProcessor()
       valueTreeState (*this, nullptr, "MorthZarnState", createParameterLayout())
 {
     for (std::size_t i = 0; i < rawParameters.size(); ++i)
-        rawParameters[i] = valueTreeState.getRawParameterValue (parameterIds[i]);
+        rawParameters[i] = valueTreeState.getRawParameterValue (parameterTable[i].id);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout MorthZarnProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (std::size_t i = 0; i < parameterSpecs.size(); ++i)
-    {
-        const auto& spec = parameterSpecs[i];
+    for (const auto& parameter : parameterTable)
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { parameterIds[i], 1 },
-            spec.name,
-            juce::NormalisableRange<float> (spec.start, spec.end, 0.1f, 1.0f),
-            factoryPresets[0].values[i],
-            juce::AudioParameterFloatAttributes().withLabel (spec.label)));
-    }
+            juce::ParameterID { parameter.id, 1 },
+            parameter.name,
+            juce::NormalisableRange<float> (parameter.minimum, parameter.maximum, 0.1f, 1.0f),
+            parameter.defaultValue,
+            juce::AudioParameterFloatAttributes().withLabel (parameter.unit)));
 
     return layout;
 }
@@ -100,10 +71,8 @@ bool MorthZarnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 
 CoreTargets MorthZarnProcessor::readCoreTargets() const noexcept
 {
-    return { readUnitParameter (*rawParameters[zarnIndex], 0.62f),
-             readUnitParameter (*rawParameters[biteIndex], 0.55f),
-             readUnitParameter (*rawParameters[crushIndex], 0.08f),
-             readUnitParameter (*rawParameters[bodyIndex], 0.5f) };
+    const auto read = [this] (std::size_t index) { return readUnitParameter (*rawParameters[index], parameterTable[index]); };
+    return { read (zarnIndex), read (biteIndex), read (crushIndex), read (bodyIndex) };
 }
 
 //==============================================================================
@@ -151,7 +120,7 @@ void MorthZarnProcessor::reset()
     mixDryDelay.reset();
     bypassDryDelay.reset();
 
-    mixRamp.snapTo (readUnitParameter (*rawParameters[mixIndex], mixFallback));
+    mixRamp.snapTo (readUnitParameter (*rawParameters[mixIndex], parameterTable[mixIndex]));
     gainRamp.snapTo (readOutputGain (*rawParameters[outputIndex]));
     bypassCrossfade.reset();
 
@@ -201,7 +170,7 @@ void MorthZarnProcessor::processHostBlock (juce::AudioBuffer<float>& buffer, boo
 {
     // Parameters are read once per host block, so every slice of it works towards the same targets.
     saturationCore.setTargets (readCoreTargets());
-    mixRamp.setTarget (readUnitParameter (*rawParameters[mixIndex], mixFallback));
+    mixRamp.setTarget (readUnitParameter (*rawParameters[mixIndex], parameterTable[mixIndex]));
     gainRamp.setTarget (readOutputGain (*rawParameters[outputIndex]));
 
     const auto total = buffer.getNumSamples();
@@ -334,9 +303,9 @@ void MorthZarnProcessor::setCurrentProgram (int index)
     const auto& preset = factoryPresets[(std::size_t) index];
 
     // One gesture per parameter, so the host records six separate edits.
-    for (std::size_t i = 0; i < parameterIds.size(); ++i)
+    for (std::size_t i = 0; i < parameterTable.size(); ++i)
     {
-        if (auto* parameter = valueTreeState.getParameter (parameterIds[i]))
+        if (auto* parameter = valueTreeState.getParameter (parameterTable[i].id))
         {
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[i]));

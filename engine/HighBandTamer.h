@@ -9,6 +9,7 @@ public:
     void reset() noexcept;
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+private:
     float lowpassState[2] { 0.0f, 0.0f };
     float lowpassCoeff = 0.0f;
     float envelopeCoeff = 0.0f;

@@ -21,6 +21,10 @@ public:
     void reset() noexcept;
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // The delay in samples, which the processor reports as part of its latency.
+    int getLookahead() const noexcept { return lookahead; }
+
+private:
     std::vector<float> delayLines[2];
     std::vector<double> gainRing;
     std::vector<QueueEntry> minQueue;

@@ -11,32 +11,6 @@
 
 namespace
 {
-constexpr int zarnIndex = 0;
-constexpr int biteIndex = 1;
-constexpr int crushIndex = 2;
-constexpr int bodyIndex = 3;
-constexpr int mixIndex = 4;
-constexpr int outputIndex = 5;
-
-constexpr float mixFallback = 0.78f;
-
-struct ParameterSpec
-{
-    const char* name;
-    float start;
-    float end;
-    const char* label;
-};
-
-constexpr std::array<ParameterSpec, 6> parameterSpecs {{
-    { "Zarn", 0.0f, 100.0f, "%" },
-    { "Bite", 0.0f, 100.0f, "%" },
-    { "Crush", 0.0f, 100.0f, "%" },
-    { "Body", 0.0f, 100.0f, "%" },
-    { "Mix", 0.0f, 100.0f, "%" },
-    { "Output", -24.0f, 6.0f, "dB" },
-}};
-
 const juce::Identifier presetProperty { "preset" };
 
 // JUCE's XML reader can run past the end of text that is not valid UTF-8, and JUCE decodes overlong
@@ -63,23 +37,20 @@ MorthZarnProcessor::MorthZarnProcessor()
       valueTreeState (*this, nullptr, "MorthZarnState", createParameterLayout())
 {
     for (std::size_t i = 0; i < rawParameters.size(); ++i)
-        rawParameters[i] = valueTreeState.getRawParameterValue (parameterIds[i]);
+        rawParameters[i] = valueTreeState.getRawParameterValue (parameterTable[i].id);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout MorthZarnProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (std::size_t i = 0; i < parameterSpecs.size(); ++i)
-    {
-        const auto& spec = parameterSpecs[i];
+    for (const auto& parameter : parameterTable)
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { parameterIds[i], 1 },
-            spec.name,
-            juce::NormalisableRange<float> (spec.start, spec.end, 0.1f, 1.0f),
-            factoryPresets[0].values[i],
-            juce::AudioParameterFloatAttributes().withLabel (spec.label)));
-    }
+            juce::ParameterID { parameter.id, 1 },
+            parameter.name,
+            juce::NormalisableRange<float> (parameter.minimum, parameter.maximum, 0.1f, 1.0f),
+            parameter.defaultValue,
+            juce::AudioParameterFloatAttributes().withLabel (parameter.unit)));
 
     return layout;
 }
@@ -102,10 +73,8 @@ bool MorthZarnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 
 CoreTargets MorthZarnProcessor::readCoreTargets() const noexcept
 {
-    return { readUnitParameter (*rawParameters[zarnIndex], 0.62f),
-             readUnitParameter (*rawParameters[biteIndex], 0.55f),
-             readUnitParameter (*rawParameters[crushIndex], 0.08f),
-             readUnitParameter (*rawParameters[bodyIndex], 0.5f) };
+    const auto read = [this] (std::size_t index) { return readUnitParameter (*rawParameters[index], parameterTable[index]); };
+    return { read (zarnIndex), read (biteIndex), read (crushIndex), read (bodyIndex) };
 }
 
 //==============================================================================
@@ -119,15 +88,12 @@ void MorthZarnProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
         (std::size_t) numChannels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
     oversampler->initProcessing ((std::size_t) maxBlockSize);
 
-    mixDelayLength = (int) std::round (oversampler->getLatencyInSamples()) + 8;
+    // The dry signal meets the wet one before the limiter and the limiter's output after it.
+    const auto mixDelayLength = (int) std::round (oversampler->getLatencyInSamples()) + 8;
     limiter.prepare (sampleRate);
-    setLatencySamples (limiter.lookahead + mixDelayLength);
-
-    for (auto& line : mixDryDelay)
-        line.assign ((std::size_t) mixDelayLength, 0.0f);
-
-    for (auto& line : bypassDryDelay)
-        line.assign ((std::size_t) getLatencySamples(), 0.0f);
+    setLatencySamples (limiter.getLookahead() + mixDelayLength);
+    mixDryDelay.prepare (mixDelayLength);
+    bypassDryDelay.prepare (getLatencySamples());
 
     workBuffer.setSize (numChannels, maxBlockSize);
     mixDryBuffer.setSize (numChannels, maxBlockSize);
@@ -139,7 +105,7 @@ void MorthZarnProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     const auto rampLength = std::max (1, (int) (sampleRate * 0.02));
     mixRamp.rampLength = rampLength;
     gainRamp.rampLength = rampLength;
-    bypassRamp.rampLength = rampLength;
+    bypassCrossfade.prepare (sampleRate);
 
     reset();
 }
@@ -153,18 +119,12 @@ void MorthZarnProcessor::reset()
     highBandTamer.reset();
     phaseRotator.reset();
     limiter.reset();
+    mixDryDelay.reset();
+    bypassDryDelay.reset();
 
-    for (auto* lines : { &mixDryDelay, &bypassDryDelay })
-        for (auto& line : *lines)
-            std::fill (line.begin(), line.end(), 0.0f);
-
-    mixDelayIndex = 0;
-    bypassDelayIndex = 0;
-
-    mixRamp.snapTo (readUnitParameter (*rawParameters[mixIndex], mixFallback));
+    mixRamp.snapTo (readUnitParameter (*rawParameters[mixIndex], parameterTable[mixIndex]));
     gainRamp.snapTo (readOutputGain (*rawParameters[outputIndex]));
-    bypassRamp.snapTo (1.0f);
-    snapBypass = true;
+    bypassCrossfade.reset();
 
     inputPeak.exchange (0.0f);
     outputPeak.exchange (0.0f);
@@ -212,7 +172,7 @@ void MorthZarnProcessor::processHostBlock (juce::AudioBuffer<float>& buffer, boo
 {
     // Parameters are read once per host block, so every slice of it works towards the same targets.
     saturationCore.setTargets (readCoreTargets());
-    mixRamp.setTarget (readUnitParameter (*rawParameters[mixIndex], mixFallback));
+    mixRamp.setTarget (readUnitParameter (*rawParameters[mixIndex], parameterTable[mixIndex]));
     gainRamp.setTarget (readOutputGain (*rawParameters[outputIndex]));
 
     const auto total = buffer.getNumSamples();
@@ -225,60 +185,52 @@ void MorthZarnProcessor::processChunk (juce::AudioBuffer<float>& buffer, int sta
                                        bool bypassed) noexcept
 {
     const auto numChannels = getTotalNumInputChannels();
-    const auto latency = getLatencySamples();
-
-    const auto bypassTarget = bypassed ? 0.0f : 1.0f;
-
-    if (snapBypass)
-    {
-        bypassRamp.snapTo (bypassTarget);
-        snapBypass = false;
-    }
-    else
-    {
-        bypassRamp.setTarget (bypassTarget);
-    }
-
-    auto* const* host = buffer.getArrayOfWritePointers();
     auto* const* work = workBuffer.getArrayOfWritePointers();
-    auto* const* mixDry = mixDryBuffer.getArrayOfWritePointers();
-    auto* const* bypassDry = bypassDryBuffer.getArrayOfWritePointers();
 
-    // Every host sample of the slice is read here before any is written below, so in-place is safe.
-    float inMax = 0.0f;
+    // Every host sample of the slice is taken here before any is given back below, so in-place is safe.
+    bypassCrossfade.setBypassed (bypassed);
+    const auto inputMax = takeInput (buffer, startSample, numChannels, numSamples);
+    mixDryDelay.process (mixDryBuffer.getArrayOfWritePointers(), numChannels, numSamples);
+    bypassDryDelay.process (bypassDryBuffer.getArrayOfWritePointers(), numChannels, numSamples);
+    processWet (numChannels, numSamples);
+    mixAndGain (numChannels, numSamples);
+    limiter.process (work, numChannels, numSamples);
+    bypassCrossfade.process (work, bypassDryBuffer.getArrayOfReadPointers(), numChannels, numSamples);
+    const auto outputMax = giveOutput (buffer, startSample, numChannels, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
+    raisePeak (inputPeak, inputMax);
+    raisePeak (outputPeak, outputMax);
+}
+
+float MorthZarnProcessor::takeInput (const juce::AudioBuffer<float>& buffer, int startSample, int numChannels,
+                                     int numSamples) noexcept
+{
+    // The guarded input starts the wet path and both dry paths; its largest magnitude feeds the meter.
+    auto inputMax = 0.0f;
+
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        for (int ch = 0; ch < numChannels; ++ch)
+        const auto* in = buffer.getReadPointer (ch, startSample);
+        auto* wet = workBuffer.getWritePointer (ch);
+        auto* mixDry = mixDryBuffer.getWritePointer (ch);
+        auto* bypassDry = bypassDryBuffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto s = sanitiseSample (host[ch][startSample + i]);
-            work[ch][i] = s;
-
-            auto& bypassLine = bypassDryDelay[(std::size_t) ch];
-            bypassDry[ch][i] = bypassLine[(std::size_t) bypassDelayIndex];
-            bypassLine[(std::size_t) bypassDelayIndex] = s;
-
-            auto& mixLine = mixDryDelay[(std::size_t) ch];
-
-            if (mixLine.empty())
-            {
-                mixDry[ch][i] = s;
-            }
-            else
-            {
-                mixDry[ch][i] = mixLine[(std::size_t) mixDelayIndex];
-                mixLine[(std::size_t) mixDelayIndex] = s;
-            }
-
-            inMax = std::max (inMax, std::abs (s));
+            const auto s = sanitiseSample (in[i]);
+            wet[i] = s;
+            mixDry[i] = s;
+            bypassDry[i] = s;
+            inputMax = std::max (inputMax, std::abs (s));
         }
-
-        if (mixDelayLength > 0)
-            mixDelayIndex = mixDelayIndex + 1 == mixDelayLength ? 0 : mixDelayIndex + 1;
-
-        bypassDelayIndex = bypassDelayIndex + 1 == latency ? 0 : bypassDelayIndex + 1;
     }
 
+    return inputMax;
+}
+
+void MorthZarnProcessor::processWet (int numChannels, int numSamples) noexcept
+{
+    auto* const* work = workBuffer.getArrayOfWritePointers();
     phaseRotator.process (work, numChannels, numSamples);
 
     juce::dsp::AudioBlock<float> block (work, (std::size_t) workBuffer.getNumChannels(), (std::size_t) numSamples);
@@ -294,6 +246,12 @@ void MorthZarnProcessor::processChunk (juce::AudioBuffer<float>& buffer, int sta
     highBandTamer.process (upChannels, numChannels, upSamples);
 
     oversampler->processSamplesDown (block);
+}
+
+void MorthZarnProcessor::mixAndGain (int numChannels, int numSamples) noexcept
+{
+    auto* const* work = workBuffer.getArrayOfWritePointers();
+    const auto* const* dry = mixDryBuffer.getArrayOfReadPointers();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -301,33 +259,28 @@ void MorthZarnProcessor::processChunk (juce::AudioBuffer<float>& buffer, int sta
         const auto g = gainRamp.next();
 
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto wet = work[ch][i];
-            const auto dry = mixDry[ch][i];
-            work[ch][i] = ((wet - dry) * m + dry) * g;
-        }
+            work[ch][i] = ((work[ch][i] - dry[ch][i]) * m + dry[ch][i]) * g;
     }
+}
 
-    limiter.process (work, numChannels, numSamples);
+float MorthZarnProcessor::giveOutput (juce::AudioBuffer<float>& buffer, int startSample, int numChannels,
+                                      int numSamples) const noexcept
+{
+    auto outputMax = 0.0f;
 
-    float outMax = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto c = bypassRamp.next();
+        const auto* result = workBuffer.getReadPointer (ch);
+        auto* out = buffer.getWritePointer (ch, startSample);
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto wet = work[ch][i];
-            const auto dry = bypassDry[ch][i];
-            const auto out = c <= 0.0f ? dry : (c >= 1.0f ? wet : (wet - dry) * c + dry);
-            host[ch][startSample + i] = out;
-            outMax = std::max (outMax, std::abs (out));
+            out[i] = result[i];
+            outputMax = std::max (outputMax, std::abs (result[i]));
         }
     }
 
-    raisePeak (inputPeak, inMax);
-    raisePeak (outputPeak, outMax);
+    return outputMax;
 }
 
 //==============================================================================
@@ -352,9 +305,9 @@ void MorthZarnProcessor::setCurrentProgram (int index)
     const auto& preset = factoryPresets[(std::size_t) index];
 
     // One gesture per parameter, so the host records six separate edits.
-    for (std::size_t i = 0; i < parameterIds.size(); ++i)
+    for (std::size_t i = 0; i < parameterTable.size(); ++i)
     {
-        if (auto* parameter = valueTreeState.getParameter (parameterIds[i]))
+        if (auto* parameter = valueTreeState.getParameter (parameterTable[i].id))
         {
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[i]));

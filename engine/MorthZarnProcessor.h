@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BypassCrossfade.h"
+#include "engine/DryDelay.h"
 #include "engine/HighBandTamer.h"
 #include "engine/LinearRamp.h"
 #include "engine/LookaheadLimiter.h"
@@ -12,7 +14,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 // The plug-in's audio processor: parameters, presets, saved state and the whole signal chain.
 class MorthZarnProcessor : public juce::AudioProcessor
@@ -26,6 +27,9 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double newSampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+    // The double-precision forms keep JUCE's defaults: the processor handles 32-bit floats only.
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     double getTailLengthSeconds() const override;
@@ -48,11 +52,12 @@ public:
     std::atomic<float> outputPeak { 0.0f };
 
 private:
-    // Lets the engine tests look at the dry delay lines, which no host-facing call exposes.
-    friend struct MorthZarnProcessorProbe;
-
-    void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool bypassed) noexcept;
     void processHostBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool bypassed) noexcept;
+    float takeInput (const juce::AudioBuffer<float>& buffer, int startSample, int numChannels, int numSamples) noexcept;
+    void processWet (int numChannels, int numSamples) noexcept;
+    void mixAndGain (int numChannels, int numSamples) noexcept;
+    float giveOutput (juce::AudioBuffer<float>& buffer, int startSample, int numChannels, int numSamples) const noexcept;
     CoreTargets readCoreTargets() const noexcept;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
@@ -62,13 +67,12 @@ private:
     LookaheadLimiter limiter;
     LinearRamp mixRamp;
     LinearRamp gainRamp;
-    LinearRamp bypassRamp;
-    bool snapBypass = true;
+    BypassCrossfade bypassCrossfade;
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> mixDryBuffer;
     juce::AudioBuffer<float> bypassDryBuffer;
-    std::array<std::vector<float>, 2> mixDryDelay;
-    std::array<std::vector<float>, 2> bypassDryDelay;
+    DryDelay mixDryDelay;    // aligns the dry signal with the wet one where they mix, before the limiter
+    DryDelay bypassDryDelay; // aligns it with the limiter's output: the whole latency
     std::array<std::atomic<float>*, 6> rawParameters {};
 
 public:
@@ -76,9 +80,6 @@ public:
 
 private:
     int maxBlockSize = 0;
-    int mixDelayIndex = 0;
-    int bypassDelayIndex = 0;
-    int mixDelayLength = 0;
     double sampleRate = 48000.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorthZarnProcessor)

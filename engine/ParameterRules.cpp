@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-float readUnitParameter (const std::atomic<float>& raw, float fallback) noexcept
+float readUnitParameter (const std::atomic<float>& raw, const ParameterInfo& parameter) noexcept
 {
-    const auto value = raw.load();
+    auto value = raw.load();
 
     if (! std::isfinite (value))
-        return fallback;
+        value = parameter.defaultValue;
 
     if (value > 100.0f)
         return 1.0f;
@@ -18,15 +18,11 @@ float readUnitParameter (const std::atomic<float>& raw, float fallback) noexcept
 
 float readOutputGain (const std::atomic<float>& raw) noexcept
 {
-    const auto value = raw.load();
-    float exponent;
+    auto value = raw.load();
 
     if (! std::isfinite (value))
-        exponent = -0.15f;
-    else if (value > 6.0f)
-        exponent = 0.3f;
-    else
-        exponent = std::max (-24.0f, value) * 0.05f;
+        value = parameterTable[outputIndex].defaultValue;
 
+    const auto exponent = value > 6.0f ? 0.3f : std::max (-24.0f, value) * 0.05f;
     return std::pow (10.0f, exponent);
 }

@@ -8,6 +8,7 @@ public:
     void reset() noexcept;
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+private:
     struct AllpassSection
     {
         double x1 = 0.0;

@@ -66,7 +66,7 @@ namespace
             text << "preset:   " << report.presetName << "\n";
 
         for (const auto& setting : options.parameters)
-            text << "set:      " << setting.parameter->hostName << " " << juce::String (setting.value) << " "
+            text << "set:      " << setting.parameter->name << " " << juce::String (setting.value) << " "
                  << setting.parameter->unit << "\n";
 
         if (options.bypass)

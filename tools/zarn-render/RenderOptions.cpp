@@ -6,19 +6,6 @@
 namespace zarnrender
 {
 
-const std::vector<ParameterOption>& getParameterOptions()
-{
-    static const std::vector<ParameterOption> options {
-        { "zarn",   "Zarn",     0.0f, 100.0f, "%" },
-        { "bite",   "Bite",     0.0f, 100.0f, "%" },
-        { "crush",  "Crush",    0.0f, 100.0f, "%" },
-        { "body",   "Body",     0.0f, 100.0f, "%" },
-        { "mix",    "Mix",      0.0f, 100.0f, "%" },
-        { "output", "Output", -24.0f,   6.0f, "dB" },
-    };
-    return options;
-}
-
 namespace
 {
     std::optional<float> parseNumber (const juce::String& text)
@@ -34,11 +21,11 @@ namespace
         return value;
     }
 
-    const ParameterOption* findParameterOption (const juce::String& name)
+    const ParameterInfo* findParameterOption (const juce::String& name)
     {
-        for (const auto& option : getParameterOptions())
-            if (name == option.option)
-                return &option;
+        for (const auto& parameter : parameterTable)
+            if (name == parameter.id)
+                return &parameter;
 
         return nullptr;
     }
@@ -136,11 +123,11 @@ juce::String getHelpText()
          << "options:\n"
          << "  --preset NAME|INDEX   load a factory program by its name or by its index (from 0)\n";
 
-    for (const auto& option : getParameterOptions())
-        text << "  --" << (juce::String (option.option) + (juce::String (option.unit) == "dB" ? " DB" : " PERCENT")).paddedRight (' ', 20)
-             << "set " << option.hostName
-             << ", " << juce::String (option.minimum) << " to " << juce::String (option.maximum)
-             << " " << option.unit << "\n";
+    for (const auto& parameter : parameterTable)
+        text << "  --" << (juce::String (parameter.id) + (juce::String (parameter.unit) == "dB" ? " DB" : " PERCENT")).paddedRight (' ', 20)
+             << "set " << parameter.name
+             << ", " << juce::String (parameter.minimum) << " to " << juce::String (parameter.maximum)
+             << " " << parameter.unit << "\n";
 
     text << "  --bypass              render with the host bypass on\n"
          << "  -h, --help            show this text\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ParameterTable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -8,22 +10,11 @@
 namespace zarnrender
 {
 
-/** One of the plug-in's parameters that the command line can set, in the parameter's own unit. */
-struct ParameterOption
-{
-    const char* option;      // command-line name, also the parameter ID
-    const char* hostName;    // the name the plug-in shows to a host
-    float minimum;
-    float maximum;
-    const char* unit;
-};
-
-/** The six parameters, in the plug-in's own order. */
-const std::vector<ParameterOption>& getParameterOptions();
-
+/** A parameter the command line sets, as --<ID> <value> in the parameter's own unit; the plug-in's
+    parameter is found by its name. */
 struct ParameterSetting
 {
-    const ParameterOption* parameter = nullptr;
+    const ParameterInfo* parameter = nullptr;
     float value = 0.0f;
 };
 

@@ -165,10 +165,10 @@ namespace
     {
         for (const auto& setting : options.parameters)
         {
-            auto* parameter = findParameter (instance, setting.parameter->hostName);
+            auto* parameter = findParameter (instance, setting.parameter->name);
 
             if (parameter == nullptr)
-                return juce::String ("the plug-in has no parameter \"") + setting.parameter->hostName + "\"";
+                return juce::String ("the plug-in has no parameter \"") + setting.parameter->name + "\"";
 
             // The plug-in's own text conversion maps the value in its unit onto 0..1.
             parameter->setValue (parameter->getValueForText (juce::String (setting.value)));

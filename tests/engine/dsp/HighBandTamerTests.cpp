@@ -12,6 +12,9 @@ namespace
 {
 constexpr double rate = 192000.0; // four times 48 kHz
 
+// The split's one-pole coefficient at this rate: 1 - exp (-2 pi 6500 / 192000).
+constexpr double split = 0.1916110823880719;
+
 HighBandTamer makeTamer()
 {
     HighBandTamer tamer;
@@ -35,17 +38,23 @@ std::vector<float> nyquist (int length, float amplitude)
 
     return out;
 }
-} // namespace
 
-TEST (HighBandTamer, CoefficientsAtFourTimes48k)
+// Once the split has settled on an alternating input of amplitude a, its low-pass part is
+// +-a c / (2 - c) and its high band +-a (2 - 2c) / (2 - c); the output is the low-pass part plus the
+// gain times the high band, so an output sample shows the gain.
+double gainShownBy (float output, double amplitude)
 {
-    const auto tamer = makeTamer();
-    EXPECT_NEAR (tamer.lowpassCoeff, 0.1916, 1.0e-4);
-    EXPECT_NEAR (tamer.lowpassCoeff, 0.1916110823880719, 1.0e-8);
-    EXPECT_NEAR (tamer.envelopeCoeff, 0.008642988313277145, 1.0e-9);
-    EXPECT_NEAR (tamer.attackCoeff, 0.9658736772410497, 1.0e-7);
-    EXPECT_NEAR (tamer.releaseCoeff, 0.9997916883665486, 1.0e-7);
+    return (std::abs (output) * (2.0 - split) / amplitude - split) / (2.0 - 2.0 * split);
 }
+
+// The gain, shown by 200 samples of a quiet alternating probe whose high band stays below the threshold.
+double probeGain (HighBandTamer& tamer)
+{
+    auto probe = nyquist (200, 0.05f);
+    processMono (tamer, probe);
+    return gainShownBy (probe.back(), 0.05);
+}
+} // namespace
 
 TEST (HighBandTamer, PassesQuietOrLowMaterialBitForBit)
 {
@@ -59,7 +68,6 @@ TEST (HighBandTamer, PassesQuietOrLowMaterialBitForBit)
         auto processed = *signal;
         processMono (tamer, processed);
         EXPECT_EQ (processed, *signal);
-        EXPECT_EQ (tamer.gain, 1.0);
     }
 
     // Non-finite samples leave as 0, also while the gain is 1.
@@ -79,46 +87,40 @@ TEST (HighBandTamer, UnpreparedPassesTheSanitisedSignal)
 
 TEST (HighBandTamer, LoudHighBandIsHalvedWithinAMillisecond)
 {
-    auto tamer = makeTamer();
     const float amplitude = 0.8f;
-    auto signal = nyquist (19200, amplitude);
-    processMono (tamer, signal);
 
-    // After 1 ms the gain has nearly reached its floor; at the end it sits on it.
+    // After 1 ms the gain has nearly reached its floor.
     auto early = makeTamer();
     auto firstMillisecond = nyquist (192, amplitude);
     processMono (early, firstMillisecond);
-    EXPECT_LT (early.gain, 0.51);
-    EXPECT_NEAR (tamer.gain, 0.5, 1.0e-9);
+    EXPECT_LT (gainShownBy (firstMillisecond.back(), amplitude), 0.51);
 
-    // Steady state of the split for an alternating input: low-pass part +-a c / (2 - c), high
-    // band +-a (2 - 2c) / (2 - c); with the high band halved the output is +-a / (2 - c).
-    const auto c = 0.1916110823880719;
-    const auto expected = amplitude / (2.0 - c);
+    // At the end it sits on the floor: with the high band halved the output is +-a / (2 - c), with
+    // c the split's coefficient for 6.5 kHz.
+    auto tamer = makeTamer();
+    auto signal = nyquist (19200, amplitude);
+    processMono (tamer, signal);
+    const auto expected = amplitude / (2.0 - split);
     EXPECT_NEAR (std::abs (signal[19198]), expected, 1.0e-5);
     EXPECT_NEAR (std::abs (signal[19199]), expected, 1.0e-5);
 }
 
 TEST (HighBandTamer, StaticGainBetweenThresholdAndFloor)
 {
-    // An alternating input of amplitude a settles to a high band of +-a (2 - 2c) / (2 - c), whose
-    // power h^2 the envelope then holds: the gain settles on 0.0288 / (h^2 + 0.0144), and the output
-    // is the input minus (1 - gain) times the high band.
-    const auto c = 0.1916110823880719;
-
+    // The envelope holds the power h^2 of the settled high band, and the gain settles on
+    // 0.0288 / (h^2 + 0.0144).
     struct Case { double power, gain; };
 
     for (const auto& k : { Case { 0.0216, 0.8 }, Case { 0.0288, 2.0 / 3.0 }, Case { 0.02, 0.0288 / 0.0344 } })
     {
         SCOPED_TRACE (k.power);
         const auto highBand = std::sqrt (k.power);
-        const auto amplitude = highBand * (2.0 - c) / (2.0 - 2.0 * c);
+        const auto amplitude = highBand * (2.0 - split) / (2.0 - 2.0 * split);
         auto tamer = makeTamer();
         auto signal = nyquist (19200, (float) amplitude);
         processMono (tamer, signal);
 
-        EXPECT_NEAR (tamer.envelope, k.power, 1.0e-6);
-        EXPECT_NEAR (tamer.gain, k.gain, 1.0e-4);
+        EXPECT_NEAR (gainShownBy (signal[19199], amplitude), k.gain, 1.0e-4);
         EXPECT_NEAR (std::abs (signal[19199]), amplitude - (1.0 - k.gain) * highBand, 1.0e-5);
     }
 }
@@ -130,23 +132,32 @@ TEST (HighBandTamer, GainReturnsWithItsReleaseAndSnapsToExactlyOne)
     processMono (tamer, burst);
 
     // Once the envelope has fallen under the threshold, the lost gain shrinks by 1/e every 25 ms.
-    std::vector<float> silence ((size_t) (0.005 * rate), 0.0f);
+    std::vector<float> silence ((size_t) (0.005 * rate) - 200, 0.0f);
     processMono (tamer, silence);
-    const auto deficit = 1.0 - tamer.gain;
+    const auto deficit = 1.0 - probeGain (tamer);
     ASSERT_GT (deficit, 0.3);
 
-    std::vector<float> timeConstant ((size_t) (0.025 * rate), 0.0f);
+    std::vector<float> timeConstant ((size_t) (0.025 * rate) - 200, 0.0f);
     processMono (tamer, timeConstant);
-    EXPECT_NEAR ((1.0 - tamer.gain) / deficit, std::exp (-1.0), 1.0e-3);
+    EXPECT_NEAR ((1.0 - probeGain (tamer)) / deficit, std::exp (-1.0), 1.0e-3);
 
-    // The deficit falls below 1e-8 after about 25 ms x ln (0.5 / 1e-8), some 440 ms.
+    // A tiny sample right after a loud one has a high band far larger than itself, so any gain
+    // short of exactly 1 shows in it. The deficit falls below 1e-8 after about 25 ms x ln (0.5 / 1e-8),
+    // some 440 ms; then the gain snaps to 1 and the output is the input, bit for bit.
+    const auto tinyAfterLoud = [&tamer]
+    {
+        std::vector<float> pair { 0.5f, 1.0e-6f };
+        processMono (tamer, pair);
+        return pair[1];
+    };
+
     std::vector<float> more ((size_t) (0.3 * rate), 0.0f);
     processMono (tamer, more);
-    EXPECT_LT (tamer.gain, 1.0);
+    EXPECT_NE (tinyAfterLoud(), 1.0e-6f);
 
     std::vector<float> rest ((size_t) (0.2 * rate), 0.0f);
     processMono (tamer, rest);
-    EXPECT_EQ (tamer.gain, 1.0);
+    EXPECT_EQ (tinyAfterLoud(), 1.0e-6f);
 
     auto high = dsptest::sine (1000, 15000.0, rate, 0.05);
     auto processed = high;
@@ -160,7 +171,6 @@ TEST (HighBandTamer, LouderChannelSetsOneGainForBoth)
     const float amplitude = 0.8f;
     dsptest::StereoBuffer buffer (dsptest::sine (9600, 15000.0, rate, 0.05), nyquist (9600, amplitude));
     tamer.process (buffer.pointers().data(), 2, buffer.length());
-    EXPECT_NEAR (tamer.gain, 0.5, 1.0e-6);
 
     // Channel 0's own high band would pass untouched (see above); here it is turned down with
     // channel 1's, which settles at a / (2 - c).
@@ -170,16 +180,27 @@ TEST (HighBandTamer, LouderChannelSetsOneGainForBoth)
         channelZeroPeak = std::max (channelZeroPeak, std::abs ((double) buffer.channel[0][i]));
 
     EXPECT_LT (channelZeroPeak, 0.05 * 0.75);
-    EXPECT_NEAR (std::abs (buffer.channel[1][9599]), amplitude / (2.0 - 0.1916110823880719), 1.0e-5);
+    EXPECT_NEAR (std::abs (buffer.channel[1][9599]), amplitude / (2.0 - split), 1.0e-5);
 }
 
+// In mono the second channel is neither read nor written and its split stays at rest: afterwards in
+// stereo the tamer sounds exactly like one whose second channel had silence all along.
 TEST (HighBandTamer, MonoReadsAndWritesOnlyChannelZero)
 {
-    auto tamer = makeTamer();
-    dsptest::StereoBuffer buffer (nyquist (4000, 0.8f), nyquist (4000, 0.3f));
-    tamer.process (buffer.pointers().data(), 1, buffer.length());
+    auto mono = makeTamer();
+    dsptest::StereoBuffer monoBuffer (nyquist (4000, 0.8f), nyquist (4000, 0.3f));
+    mono.process (monoBuffer.pointers().data(), 1, monoBuffer.length());
+    EXPECT_EQ (monoBuffer.channel[1], nyquist (4000, 0.3f));
+    EXPECT_LT (gainShownBy (monoBuffer.channel[0].back(), 0.8), 0.51);
 
-    EXPECT_EQ (buffer.channel[1], nyquist (4000, 0.3f));
-    EXPECT_EQ (tamer.lowpassState[1], 0.0f);
-    EXPECT_LT (tamer.gain, 0.51);
+    auto stereo = makeTamer();
+    dsptest::StereoBuffer stereoBuffer (nyquist (4000, 0.8f), std::vector<float> (4000, 0.0f));
+    stereo.process (stereoBuffer.pointers().data(), 2, stereoBuffer.length());
+
+    const dsptest::StereoBuffer then (dsptest::noise (2000, 0.8, 31), dsptest::sine (2000, 12000.0, rate, 0.6));
+    auto afterMono = then, afterStereo = then;
+    mono.process (afterMono.pointers().data(), 2, afterMono.length());
+    stereo.process (afterStereo.pointers().data(), 2, afterStereo.length());
+    EXPECT_EQ (afterMono.channel[0], afterStereo.channel[0]);
+    EXPECT_EQ (afterMono.channel[1], afterStereo.channel[1]);
 }

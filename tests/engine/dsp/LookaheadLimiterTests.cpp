@@ -80,15 +80,21 @@ TEST (LookaheadLimiter, LookaheadIsOneMillisecondRoundedUp)
                            Case { 192000.0, 192 }, Case { 500.0, 1 } })
     {
         SCOPED_TRACE (c.rate);
-        const auto limiter = makeLimiter (c.rate);
-        EXPECT_EQ (limiter.lookahead, c.lookahead);
-        EXPECT_EQ (limiter.delayLines[0].size(), (size_t) c.lookahead);
-        EXPECT_EQ (limiter.delayLines[1].size(), (size_t) c.lookahead);
-        EXPECT_EQ (limiter.gainRing.size(), (size_t) c.lookahead + 1);
-        EXPECT_EQ (limiter.minQueue.size(), (size_t) c.lookahead + 1);
-    }
+        auto limiter = makeLimiter (c.rate);
+        EXPECT_EQ (limiter.getLookahead(), c.lookahead);
 
-    EXPECT_NEAR (makeLimiter (48000.0).releaseCoeff, 0.9996528380524371, 1.0e-15);
+        // An impulse below the ceiling leaves both channels exactly one lookahead later.
+        dsptest::StereoBuffer buffer (400);
+        buffer.channel[0][0] = 0.5f;
+        buffer.channel[1][0] = -0.25f;
+        limiter.process (buffer.pointers().data(), 2, buffer.length());
+
+        for (int i = 0; i < buffer.length(); ++i)
+        {
+            ASSERT_EQ (buffer.channel[0][(size_t) i], i == c.lookahead ? 0.5f : 0.0f) << i;
+            ASSERT_EQ (buffer.channel[1][(size_t) i], i == c.lookahead ? -0.25f : 0.0f) << i;
+        }
+    }
 }
 
 TEST (LookaheadLimiter, BelowTheCeilingTheSignalIsDelayedExactly)
@@ -97,7 +103,7 @@ TEST (LookaheadLimiter, BelowTheCeilingTheSignalIsDelayedExactly)
     {
         SCOPED_TRACE (rate);
         auto limiter = makeLimiter (rate);
-        const auto length = (size_t) limiter.lookahead;
+        const auto length = (size_t) limiter.getLookahead();
         const dsptest::StereoBuffer input (dsptest::noise (3000, 0.9, 1), dsptest::sine (3000, 440.0, rate, 0.94));
         auto buffer = input;
         limiter.process (buffer.pointers().data(), 2, 1000);
@@ -182,7 +188,7 @@ TEST (LookaheadLimiter, MatchesTheDirectWindowComputation)
 TEST (LookaheadLimiter, SpikeLeavesAtTheCeilingWithTheSurroundingsAttenuated)
 {
     auto limiter = makeLimiter (48000.0);
-    const int length = limiter.lookahead;
+    const int length = limiter.getLookahead();
     const int spikeAt = 4000;
     dsptest::StereoBuffer buffer (withSpikes (std::vector<float> (12000, 0.5f), { { spikeAt, 2.0f } }),
                                   std::vector<float> (12000, 0.5f));
@@ -228,13 +234,18 @@ TEST (LookaheadLimiter, MonoUsesOnlyTheFirstChannel)
     for (const auto x : buffer.channel[1])
         ASSERT_EQ (x, 0.25f);
 
-    for (const auto x : mono.delayLines[1])
-        EXPECT_EQ (x, 0.0f);
-
     const auto expected = bruteForce ({ signal }, 48000.0);
 
     for (size_t i = 0; i < signal.size(); ++i)
         ASSERT_NEAR (buffer.channel[0][i], expected[0][i], 3.0e-7) << "sample " << i;
+
+    // The second delay line was left alone: in stereo afterwards, channel 1 starts with its silence.
+    const auto quiet = dsptest::noise (200, 0.5, 10);
+    dsptest::StereoBuffer stereo (quiet, quiet);
+    mono.process (stereo.pointers().data(), 2, stereo.length());
+
+    for (size_t i = 0; i < 48; ++i)
+        ASSERT_EQ (stereo.channel[1][i], 0.0f) << "sample " << i;
 }
 
 TEST (LookaheadLimiter, NonFiniteInputCountsAsSilence)
@@ -242,7 +253,7 @@ TEST (LookaheadLimiter, NonFiniteInputCountsAsSilence)
     constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
     constexpr auto inf = std::numeric_limits<float>::infinity();
     auto limiter = makeLimiter (48000.0);
-    const int length = limiter.lookahead;
+    const int length = limiter.getLookahead();
     std::vector<float> signal (1000, 0.5f);
     signal[100] = nan;
     signal[300] = inf;
@@ -262,7 +273,7 @@ TEST (LookaheadLimiter, NonFiniteInputCountsAsSilence)
 TEST (LookaheadLimiter, ResetRestoresSilenceAndUnityGain)
 {
     auto limiter = makeLimiter (48000.0);
-    const auto length = (size_t) limiter.lookahead;
+    const auto length = (size_t) limiter.getLookahead();
     auto loud = dsptest::noise (2000, 8.0, 4);
     float* loudChannels[] { loud.data() };
     limiter.process (loudChannels, 1, 2000);

@@ -114,9 +114,14 @@ TEST (PhaseRotator, KeepsTheMagnitudeOfEveryFrequency)
 
 TEST (PhaseRotator, SanitisesItsInputAndKeepsChannelsApart)
 {
-    dsptest::StereoBuffer guarded ({ std::numeric_limits<float>::quiet_NaN(), 100.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity(), -100.0f, 0.0f, 0.0f },
-                                   std::vector<float> (8, 0.0f));
-    const auto reference = rotateMono ({ 0.0f, 32.0f, 0.0f, 0.0f, 0.0f, -32.0f, 0.0f, 0.0f });
+    // The ringing after the guarded samples shows that the state took them as 0, 32 and -32.
+    std::vector<float> hostile { std::numeric_limits<float>::quiet_NaN(), 100.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity(), -100.0f };
+    std::vector<float> clamped { 0.0f, 32.0f, 0.0f, 0.0f, 0.0f, -32.0f };
+    hostile.resize (64, 0.0f);
+    clamped.resize (64, 0.0f);
+
+    dsptest::StereoBuffer guarded (hostile, std::vector<float> (64, 0.0f));
+    const auto reference = rotateMono (clamped);
 
     PhaseRotator rotator;
     rotator.process (guarded.pointers().data(), 2, guarded.length());
@@ -126,10 +131,6 @@ TEST (PhaseRotator, SanitisesItsInputAndKeepsChannelsApart)
         EXPECT_EQ (guarded.channel[0][i], reference[i]) << "sample " << i;
         EXPECT_EQ (guarded.channel[1][i], 0.0f) << "sample " << i;
     }
-
-    for (const auto& section : rotator.sections[0])
-        for (const auto value : { section.x1, section.x2, section.y1, section.y2 })
-            EXPECT_TRUE (std::isfinite (value));
 }
 
 TEST (PhaseRotator, MonoLeavesTheSecondChannelAloneAndResetClearsState)
@@ -141,12 +142,14 @@ TEST (PhaseRotator, MonoLeavesTheSecondChannelAloneAndResetClearsState)
     for (const auto x : buffer.channel[1])
         EXPECT_EQ (x, 0.25f);
 
-    for (const auto& section : rotator.sections[1])
-        EXPECT_EQ (section.x1 + section.x2 + section.y1 + section.y2, 0.0);
-
-    rotator.reset();
+    // The second channel's sections stayed at rest: in stereo afterwards it answers like a fresh rotator.
     std::vector<float> impulse (16, 0.0f);
     impulse[0] = 1.0f;
+    dsptest::StereoBuffer stereo (std::vector<float> (16, 0.0f), impulse);
+    rotator.process (stereo.pointers().data(), 2, stereo.length());
+    EXPECT_EQ (stereo.channel[1], rotateMono (impulse));
+
+    rotator.reset();
     auto again = impulse;
     float* channels[] { again.data() };
     rotator.process (channels, 1, 16);

@@ -144,18 +144,20 @@ TEST (RaisePeak, ConcurrentRaisesKeepTheLargest)
     EXPECT_EQ (peak.load(), (float) (19999 * 4 + 3) * 1.0e-5f);
 }
 
-TEST (ParameterRules, UnitParameterFallsBackAndClamps)
+TEST (ParameterRules, UnitParameterFallsBackToItsDefaultAndClamps)
 {
-    struct Case { float raw, fallback, expected; };
+    struct Case { float raw; std::size_t parameter; float expected; };
 
-    for (const auto& c : { Case { notANumber, 0.78f, 0.78f }, Case { infinity, 0.62f, 0.62f }, Case { -infinity, 0.08f, 0.08f },
-                           Case { 150.0f, 0.5f, 1.0f }, Case { 100.0f, 0.5f, 1.0f }, Case { 1.0e30f, 0.5f, 1.0f },
-                           Case { -5.0f, 0.5f, 0.0f }, Case { 0.0f, 0.5f, 0.0f }, Case { 50.0f, 0.78f, 0.5f },
-                           Case { 62.0f, 0.5f, 0.62f }, Case { 8.0f, 0.5f, 0.08f }, Case { 0.1f, 0.5f, 0.001f } })
+    for (const auto& c : { Case { notANumber, zarnIndex, 0.62f }, Case { notANumber, biteIndex, 0.55f },
+                           Case { infinity, crushIndex, 0.08f }, Case { -infinity, bodyIndex, 0.5f },
+                           Case { notANumber, mixIndex, 0.78f }, Case { 150.0f, mixIndex, 1.0f }, Case { 100.0f, zarnIndex, 1.0f },
+                           Case { 1.0e30f, biteIndex, 1.0f }, Case { -5.0f, crushIndex, 0.0f }, Case { 0.0f, bodyIndex, 0.0f },
+                           Case { 50.0f, mixIndex, 0.5f }, Case { 62.0f, bodyIndex, 0.62f }, Case { 8.0f, zarnIndex, 0.08f },
+                           Case { 0.1f, biteIndex, 0.001f } })
     {
-        SCOPED_TRACE (c.raw);
+        SCOPED_TRACE (testing::Message() << c.raw << " for " << parameterTable[c.parameter].id);
         const std::atomic<float> raw { c.raw };
-        EXPECT_NEAR (readUnitParameter (raw, c.fallback), c.expected, 1.0e-7);
+        EXPECT_NEAR (readUnitParameter (raw, parameterTable[c.parameter]), c.expected, 1.0e-7);
     }
 }
 

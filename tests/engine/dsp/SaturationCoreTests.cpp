@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -26,6 +28,32 @@ void processMono (SaturationCore& core, std::vector<float>& signal)
 {
     float* channels[] { signal.data() };
     core.process (channels, 1, (int) signal.size());
+}
+
+// A mono signal through a core prepared with those targets.
+std::vector<float> processed (CoreTargets targets, std::vector<float> signal, double oversampledRate = rate)
+{
+    auto core = makeCore (targets, oversampledRate);
+    processMono (core, signal);
+    return signal;
+}
+
+// What entered the 20 Hz DC blocker, recovered from the core's output: the blocker's one-pole and
+// the 0.78 scale undone, in double precision.
+std::vector<double> beforeTheDcBlocker (const std::vector<float>& output)
+{
+    const auto k = 1.0 - std::exp (-2.0 * 3.141592653589793 * 20.0 / rate);
+    double state = 0.0;
+    std::vector<double> input;
+
+    for (const auto out : output)
+    {
+        const auto step = out / (0.78 * (1.0 - k));
+        input.push_back (step + state);
+        state += k * step;
+    }
+
+    return input;
 }
 
 double rms (const std::vector<float>& x, size_t from)
@@ -96,88 +124,75 @@ TEST (SaturationCore, FollowsItsChainWithTheCrusherOff)
     }
 }
 
-TEST (SaturationCore, DerivedValuesAtTheEndsOfTheirRanges)
+// A ramp that has run its 20 ms lands exactly on the target: the core then sounds exactly like one
+// that stood on the target from its reset (with crush at most 0.2 the crusher samples every sample,
+// so its instants cannot drift apart either).
+TEST (SaturationCore, GlidesLandExactlyOnTheirTargets)
 {
-    struct Case
+    struct Case { float zarn, crush; };
+
+    for (const auto& c : { Case { 0.0f, 0.0f }, Case { 1.0f, 0.08f }, Case { 0.0f, 0.08f }, Case { 1.0f, 0.0f } })
     {
-        float z, c;
-        double midDrive, threshold, preGain, exponent, bias, tanhBias, lowDrive, highDrive;
-        int holdLength;
-        double levels;
-    };
+        SCOPED_TRACE (testing::Message() << "zarn " << c.zarn << " crush " << c.crush);
+        const CoreTargets target { c.zarn, 0.3f, c.crush, 0.8f };
 
-    const Case cases[] {
-        { 0.0f, 0.0f, decibels (6), decibels (-12), decibels (3), 0.65, 0.0, 0.0, 1.5, 1.5, 1, 32768.0 },
-        { 1.0f, 1.0f, decibels (36), decibels (-24), decibels (8), 0.9, 0.14, 0.13909244787845804, 4.5, 9.5, 24, 32.0 },
-        { 0.0f, 0.5f, decibels (6), decibels (-12), decibels (3), 0.65, 0.0, 0.0, 1.5, 1.5, 6, 1024.0 },
-        { 0.0f, 0.08f, decibels (6), decibels (-12), decibels (3), 0.65, 0.0, 0.0, 1.5, 1.5, 1, 18820.273848271412 },
-    };
+        auto glided = makeCore ({ 1.0f - c.zarn, 0.9f, 0.2f - c.crush, 0.1f });
+        glided.setTargets (target);
+        std::vector<float> silence (3840, 0.0f);
+        processMono (glided, silence);
 
-    for (const auto& c : cases)
-    {
-        // Reached at rest after a reset, and at the end of a ramp from the other end of the range.
-        for (const auto ramped : { false, true })
-        {
-            SCOPED_TRACE (testing::Message() << "zarn " << c.z << " crush " << c.c << (ramped ? " ramped" : ""));
-            auto core = makeCore (ramped ? CoreTargets { 1.0f - c.z, 0.5f, 1.0f - c.c, 0.5f } : CoreTargets { c.z, 0.5f, c.c, 0.5f });
-            std::vector<float> silence (ramped ? 3840 : 1, 0.0f);
-
-            if (ramped)
-                core.setTargets ({ c.z, 0.5f, c.c, 0.5f });
-
-            processMono (core, silence);
-
-            const auto near = [] (double actual, double expected) { return std::abs (actual - expected) <= 2.0e-6 * std::max (1.0, expected); };
-            EXPECT_PRED2 (near, core.midDrive, c.midDrive);
-            EXPECT_PRED2 (near, core.threshold, c.threshold);
-            EXPECT_PRED2 (near, core.preGain, c.preGain);
-            EXPECT_PRED2 (near, core.exponent, c.exponent);
-            EXPECT_PRED2 (near, core.bias, c.bias);
-            EXPECT_PRED2 (near, core.tanhBias, c.tanhBias);
-            EXPECT_PRED2 (near, core.lowDrive, c.lowDrive);
-            EXPECT_PRED2 (near, core.highDrive, c.highDrive);
-            EXPECT_EQ (core.holdLength, c.holdLength);
-            EXPECT_PRED2 (near, core.levels, c.levels);
-        }
+        auto signal = dsptest::noise (3000, 0.9, 12);
+        const auto expected = processed (target, signal);
+        processMono (glided, signal);
+        EXPECT_EQ (signal, expected);
     }
 }
 
-TEST (SaturationCore, PreparesCoefficientsAndTwentyMillisecondRamps)
+// Two cores gliding from different amounts to the same targets sound the same from the sample on
+// which their ramps land: after exactly one ramp length of silence, not a sample earlier. The
+// ramps last 20 ms at the oversampled rate, truncated, and never less than one sample.
+TEST (SaturationCore, GlidesTakeTwentyMillisecondsAtTheOversampledRate)
 {
     struct Case { double rate; int rampLength; };
 
     for (const auto& c : { Case { 176400.0, 3528 }, Case { 192000.0, 3840 }, Case { 384000.0, 7680 }, Case { 40.0, 1 } })
     {
-        const auto core = makeCore ({}, c.rate);
-        EXPECT_EQ (core.zarnRamp.rampLength, c.rampLength);
-        EXPECT_EQ (core.biteRamp.rampLength, c.rampLength);
-        EXPECT_EQ (core.crushRamp.rampLength, c.rampLength);
-        EXPECT_EQ (core.bodyRamp.rampLength, c.rampLength);
+        SCOPED_TRACE (c.rate);
+
+        // Crush stays below 0.2, so the crusher samples every sample throughout.
+        const auto afterSilence = [&c] (CoreTargets from, int silentSamples)
+        {
+            auto core = makeCore (from, c.rate);
+            core.setTargets ({ 0.9f, 0.5f, 0.1f, 0.4f });
+            std::vector<float> signal ((std::size_t) silentSamples, 0.0f);
+            const auto tail = dsptest::noise (500, 0.9, 13);
+            signal.insert (signal.end(), tail.begin(), tail.end());
+            processMono (core, signal);
+            return std::vector<float> (signal.end() - 500, signal.end());
+        };
+
+        const CoreTargets one { 0.2f, 0.3f, 0.05f, 0.7f }, other { 0.6f, 0.9f, 0.15f, 0.1f };
+        EXPECT_EQ (afterSilence (one, c.rampLength - 1), afterSilence (other, c.rampLength - 1));
+
+        if (c.rampLength > 1)
+        {
+            EXPECT_NE (afterSilence (one, c.rampLength - 2), afterSilence (other, c.rampLength - 2));
+        }
     }
-
-    const auto core = makeCore ({});
-
-    for (const auto& channel : core.channelState)
-    {
-        EXPECT_NEAR (channel.hp85Coeff, 0.002777753379229142, 1.0e-9);
-        EXPECT_NEAR (channel.lp260Coeff, 0.008472385429452056, 1.0e-9);
-        EXPECT_NEAR (channel.lp3600Coeff, 0.1111348342196351, 1.0e-8);
-        EXPECT_NEAR (channel.lp6200Coeff, 0.18363565753055877, 1.0e-8);
-        EXPECT_NEAR (channel.dc20Coeff, 0.0006542843320946901, 1.0e-10);
-    }
-
-    EXPECT_NEAR (core.attackCoeff, 0.9965337989703691, 1.0e-7);
-    EXPECT_NEAR (core.releaseCoeff, 0.9999305579667652, 1.0e-7);
 }
 
 TEST (SaturationCore, TargetsAreClampedToTheUnitRange)
 {
-    auto core = makeCore ({ 0.5f, 0.5f, 0.5f, 0.5f });
-    core.setTargets ({ 2.0f, -1.0f, 1.5f, -0.01f });
-    EXPECT_EQ (core.zarnRamp.target, 1.0f);
-    EXPECT_EQ (core.biteRamp.target, 0.0f);
-    EXPECT_EQ (core.crushRamp.target, 1.0f);
-    EXPECT_EQ (core.bodyRamp.target, 0.0f);
+    const auto glideTo = [] (CoreTargets targets)
+    {
+        auto core = makeCore ({ 0.5f, 0.5f, 0.5f, 0.5f });
+        core.setTargets (targets);
+        auto signal = dsptest::noise (6000, 0.8, 14);
+        processMono (core, signal);
+        return signal;
+    };
+
+    EXPECT_EQ (glideTo ({ 2.0f, -1.0f, 1.5f, -0.01f }), glideTo ({ 1.0f, 0.0f, 1.0f, 0.0f }));
 }
 
 TEST (SaturationCore, SilenceInGivesExactlyZeroOut)
@@ -216,6 +231,8 @@ TEST (SaturationCore, ConstantInputDecaysToZero)
     }
 }
 
+// Crush changes nothing upstream of the crusher, so a core at crush 0 shows the band sum v that a
+// crushing core quantises: from the two outputs the held samples follow, as held = (u - v) / mix + v.
 TEST (SaturationCore, CrusherSamplesOnItsInstantsWithItsLevels)
 {
     struct Case { float crush; int holdLength; double levels; };
@@ -223,94 +240,121 @@ TEST (SaturationCore, CrusherSamplesOnItsInstantsWithItsLevels)
     for (const auto& c : { Case { 1.0f, 24, 32.0 }, Case { 0.5f, 6, 1024.0 }, Case { 0.08f, 1, 18820.273848271412 } })
     {
         SCOPED_TRACE (c.crush);
-        auto core = makeCore ({ 0.62f, 0.55f, c.crush, 0.5f });
-        auto signal = dsptest::sine (2400, 1000.0, rate, 0.7);
-        auto previous = core.channelState[0].heldSample;
+        const auto signal = dsptest::sine (2400, 1000.0, rate, 0.7);
+        const auto v = beforeTheDcBlocker (processed ({ 0.62f, 0.55f, 0.0f, 0.5f }, signal));
+        const auto u = beforeTheDcBlocker (processed ({ 0.62f, 0.55f, c.crush, 0.5f }, signal));
+        const auto mix = 0.65 * c.crush;
         int changes = 0;
+        double previous = 0.0; // held after a reset
 
-        for (int i = 0; i < (int) signal.size(); ++i)
+        for (std::size_t i = 0; i < signal.size(); ++i)
         {
-            float* channels[] { &signal[(size_t) i] };
-            core.process (channels, 1, 1);
-            const auto held = core.channelState[0].heldSample;
+            const auto steps = ((u[i] - v[i]) / mix + v[i]) * c.levels;
+            ASSERT_NEAR (steps, std::round (steps), 0.2) << "not on a level at " << i;
+            const auto held = std::round (steps);
+
+            // The first sample after a reset is an instant.
+            const auto instant = i % (std::size_t) c.holdLength == 0;
 
             if (held != previous)
             {
-                // The first sample after a reset is an instant.
-                ASSERT_EQ (i % c.holdLength, 0) << "held sample changed off an instant at " << i;
+                ASSERT_TRUE (instant) << "changed off an instant at " << i;
                 ++changes;
             }
 
-            const auto steps = (double) held * c.levels;
-            ASSERT_NEAR (steps, std::round (steps), 1.0e-6 * std::abs (steps) + 1.0e-4) << "at " << i;
+            // On an instant it takes v to the nearest level; a v within reach of a half step is left out.
+            const auto wanted = v[i] * c.levels;
+
+            if (instant && std::abs (std::abs (wanted - std::trunc (wanted)) - 0.5) > 0.01)
+            {
+                ASSERT_EQ (held, std::round (wanted)) << "at " << i;
+            }
+
             previous = held;
         }
 
         EXPECT_GT (changes, (int) signal.size() / c.holdLength / 2);
     }
-
-    auto core = makeCore ({ 0.62f, 0.55f, 0.0f, 0.5f });
-    auto loud = dsptest::sine (2400, 1000.0, rate, 0.7);
-    processMono (core, loud);
-    EXPECT_EQ (core.channelState[0].heldSample, 0.0f);
 }
 
-TEST (SaturationCore, QuantisationRoundsHalvesAwayFromZero)
+TEST (SaturationCore, QuantiserRoundsHalvesAwayFromZeroAsRoundfDoes)
 {
-    // A bite amount whose presence weight 0.45 b + 0.12 is exactly one half.
-    auto bite = 0.84f;
-    while (0.45f * bite + 0.12f != 0.5f && bite < 0.85f)
-        bite = std::nextafter (bite, 1.0f);
-    ASSERT_EQ (0.45f * bite + 0.12f, 0.5f);
+    struct Case { float in, out; };
 
-    struct Case { float tiltState; float held; };
-
-    // At crush 1 there are 32 levels; with silence in and a frozen presence filter holding S, the
-    // quantiser sees S / 2.
-    for (const auto& c : { Case { 5.0f / 32.0f, 3.0f / 32.0f }, Case { -5.0f / 32.0f, -3.0f / 32.0f },
-                           Case { 3.0f / 32.0f, 2.0f / 32.0f }, Case { 7.0f / 32.0f, 4.0f / 32.0f } })
+    for (const auto& c : { Case { 2.5f, 3.0f }, Case { -2.5f, -3.0f }, Case { 0.5f, 1.0f }, Case { -0.5f, -1.0f },
+                           Case { 1.4999999f, 1.0f }, Case { 0.49999997f, 0.0f }, Case { 3.5f, 4.0f },
+                           Case { 8388607.5f, 8388608.0f }, Case { 16777216.0f, 16777216.0f }, Case { -1.0e30f, -1.0e30f } })
     {
-        SCOPED_TRACE (c.tiltState * 32.0f);
-        auto core = makeCore ({ 0.0f, bite, 1.0f, 0.5f });
-        core.channelState[0].lp6200Coeff = 0.0f;
-        core.channelState[0].lp6200State = c.tiltState;
-        std::vector<float> silence (1, 0.0f);
-        processMono (core, silence);
-        EXPECT_EQ (core.channelState[0].heldSample, c.held);
+        SCOPED_TRACE (c.in);
+        EXPECT_EQ (roundHalfAwayFromZero (c.in), c.out);
+    }
 
-        // The output mixes 0.65 of the step into v, then the 20 Hz blocker and the 0.78 scale follow.
-        const auto v = c.tiltState / 2.0, u = (c.held - v) * 0.65 + v;
-        EXPECT_NEAR (silence[0], (u - u * 0.0006542843320946901) * 0.78, 1.0e-7);
+    EXPECT_TRUE (std::signbit (roundHalfAwayFromZero (-0.25f)));
+    EXPECT_TRUE (std::signbit (roundHalfAwayFromZero (-0.0f)));
+    EXPECT_EQ (roundHalfAwayFromZero (std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
+
+    // The same as the C library's roundf, bit for bit, over a spread of every sign and exponent.
+    for (std::uint64_t bits = 0; bits < (1ull << 32); bits += 65521)
+    {
+        const auto pattern = (std::uint32_t) bits;
+        float x;
+        std::memcpy (&x, &pattern, sizeof (x));
+
+        if (std::isnan (x))
+            continue;
+
+        const auto expected = roundf (x), actual = roundHalfAwayFromZero (x);
+        ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0) << x;
     }
 }
 
+// The detector is linked, so the second channel can hold the envelope where a test wants it while
+// the first carries a tiny signal, which the chain passes linearly but for the gain.
 TEST (SaturationCore, GainLawFollowsTheEnvelopeAboveTheThreshold)
 {
-    // zarn 0: threshold 10^(-12/20), exponent 0.65. The gain shows in the low band's first state,
-    // which is linear in the gained sample; a tiny input leaves the envelope where it was set.
-    const auto lowStateWithEnvelope = [] (float envelope)
+    // An alternating input of amplitude a leaves the 85 Hz high-pass as a (2 - 2k) / (2 - k), which the
+    // envelope then holds.
+    const auto hp = 0.002777753379229142;
+    const auto probe = dsptest::sine (40000, 1000.0, rate, 1.0e-4);
+
+    const auto channelZeroWithEnvelope = [&] (double envelope)
     {
         auto core = makeCore ({ 0.0f, 0.5f, 0.0f, 0.5f });
-        core.envelope = envelope;
-        std::vector<float> sample { 1.0e-4f };
-        processMono (core, sample);
-        return (double) core.channelState[0].lp260State;
+        const auto amplitude = envelope * (2.0 - hp) / (2.0 - 2.0 * hp);
+        std::vector<float> alternating (probe.size());
+
+        for (std::size_t i = 0; i < alternating.size(); ++i)
+            alternating[i] = (float) (i % 2 == 0 ? amplitude : -amplitude);
+
+        dsptest::StereoBuffer buffer (probe, alternating);
+        core.process (buffer.pointers().data(), 2, buffer.length());
+        return buffer.channel[0];
     };
 
-    const auto unity = lowStateWithEnvelope (0.0f);
-    const auto release = 0.9999305579667652;
+    const auto unity = channelZeroWithEnvelope (0.0);
 
-    struct Case { float envelope; double gain; };
+    // zarn 0: threshold 10^(-12/20), exponent 0.65. The gain is the best-fitting scale between the
+    // two probes, once the envelope and the DC blocker have settled.
+    struct Case { double envelope, gain; };
 
-    for (const auto& c : { Case { 0.5f, std::pow (decibels (-12) / (0.5 * release), 0.65) },
-                           Case { 1.0f, std::pow (decibels (-12) / release, 0.65) },
-                           Case { 0.2f, 1.0 } })
+    for (const auto& c : { Case { 0.5, 0.639 }, Case { 1.0, 0.4074 }, Case { 0.3, 0.8911 } })
     {
         SCOPED_TRACE (c.envelope);
-        EXPECT_NEAR (lowStateWithEnvelope (c.envelope) / unity, c.gain, 1.0e-5);
+        const auto out = channelZeroWithEnvelope (c.envelope);
+        double product = 0.0, norm = 0.0;
+
+        for (std::size_t i = 30000; i < out.size(); ++i)
+        {
+            product += (double) out[i] * unity[i];
+            norm += (double) unity[i] * unity[i];
+        }
+
+        EXPECT_NEAR (product / norm, std::pow (decibels (-12) / c.envelope, 0.65), 1.0e-4);
+        EXPECT_NEAR (product / norm, c.gain, 1.0e-3);
     }
 
-    EXPECT_NEAR (std::pow (decibels (-12) / 0.5, 0.65), 0.639, 1.0e-3);
+    // Below the threshold the gain is exactly 1.
+    EXPECT_EQ (channelZeroWithEnvelope (0.2), unity);
 }
 
 TEST (SaturationCore, DetectorIsLinkedAcrossChannels)
@@ -327,21 +371,28 @@ TEST (SaturationCore, DetectorIsLinkedAcrossChannels)
     EXPECT_LT (channelZeroLevel (0.9), 0.5 * channelZeroLevel (0.0));
 }
 
+// In mono the second channel is neither read nor written and its state stays at rest: afterwards in
+// stereo the core sounds exactly like one whose second channel had silence all along.
 TEST (SaturationCore, MonoReadsAndWritesOnlyChannelZero)
 {
-    auto core = makeCore ({ 0.62f, 0.55f, 0.5f, 0.5f });
-    dsptest::StereoBuffer buffer (dsptest::noise (5000, 0.8, 3), std::vector<float> (5000, 0.75f));
-    core.process (buffer.pointers().data(), 1, buffer.length());
+    const auto first = dsptest::noise (5000, 0.8, 3);
+    const dsptest::StereoBuffer then (dsptest::noise (3000, 0.8, 15), dsptest::noise (3000, 0.8, 16));
 
-    for (const auto x : buffer.channel[1])
-        ASSERT_EQ (x, 0.75f);
+    auto mono = makeCore ({ 0.62f, 0.55f, 0.5f, 0.5f });
+    dsptest::StereoBuffer monoBuffer (first, std::vector<float> (5000, 0.75f));
+    mono.process (monoBuffer.pointers().data(), 1, monoBuffer.length());
+    EXPECT_EQ (monoBuffer.channel[1], std::vector<float> (5000, 0.75f));
 
-    const auto& second = core.channelState[1];
-    for (const auto state : { second.hp85State, second.lp260State, second.lp3600State, second.lp6200State,
-                              second.dc20State, second.heldSample })
-        EXPECT_EQ (state, 0.0f);
+    auto stereo = makeCore ({ 0.62f, 0.55f, 0.5f, 0.5f });
+    dsptest::StereoBuffer stereoBuffer (first, std::vector<float> (5000, 0.0f));
+    stereo.process (stereoBuffer.pointers().data(), 2, stereoBuffer.length());
+    EXPECT_EQ (stereoBuffer.channel[0], monoBuffer.channel[0]);
 
-    EXPECT_NE (core.channelState[0].lp3600State, 0.0f);
+    auto afterMono = then, afterStereo = then;
+    mono.process (afterMono.pointers().data(), 2, afterMono.length());
+    stereo.process (afterStereo.pointers().data(), 2, afterStereo.length());
+    EXPECT_EQ (afterMono.channel[0], afterStereo.channel[0]);
+    EXPECT_EQ (afterMono.channel[1], afterStereo.channel[1]);
 }
 
 TEST (SaturationCore, NonFiniteInputNeverLeavesTheStage)

@@ -24,6 +24,33 @@ int oversamplerLatency (int channels, int blockSize)
     return (int) std::lround (reference.getLatencyInSamples());
 }
 
+// The impulse, moved by exactly delay samples: what both dry paths must give back.
+std::vector<std::vector<float>> impulseAfter (int delay, int channels, int length)
+{
+    auto out = std::vector<std::vector<float>> ((std::size_t) channels, std::vector<float> ((std::size_t) length, 0.0f));
+
+    for (auto& channel : out)
+        channel[(std::size_t) delay] = 0.5f;
+
+    return out;
+}
+
+// An impulse through the mix's dry path (mix 0, output 0 dB, below the limiter's ceiling) and
+// through the bypass path both leave exactly one latency later.
+void expectBothDryPathsDelayByTheLatency (double rate, int blockSize, int channels)
+{
+    MorthZarnProcessor mixZero;
+    setPlain (mixZero, "mix", 0.0f);
+    setPlain (mixZero, "output", 0.0f);
+    prepare (mixZero, rate, blockSize, channels);
+    const auto expected = impulseAfter (mixZero.getLatencySamples(), channels, 2048);
+    EXPECT_EQ (run (mixZero, impulse (channels, 2048), blockSize), expected) << "mix path";
+
+    MorthZarnProcessor bypassed;
+    prepare (bypassed, rate, blockSize, channels);
+    EXPECT_EQ (run (bypassed, impulse (channels, 2048), blockSize, true), expected) << "bypass path";
+}
+
 // Index of the first output sample from which the output equals the dry reference to the end.
 int firstDryIndex (const std::vector<float>& out, const std::vector<float>& dry, int from)
 {
@@ -51,12 +78,7 @@ TEST_P (ProcessorRates, LatencyIsLookaheadPlusRoundedOversamplerLatencyPlusEight
         const auto mixDelay = oversamplerLatency (channels, 512) + 8;
 
         EXPECT_EQ (p.getLatencySamples(), lookahead + mixDelay) << channels << " channels";
-
-        for (const auto ch : { 0, 1 })
-        {
-            EXPECT_EQ ((int) MorthZarnProcessorProbe::mixLine (p, ch).size(), mixDelay);
-            EXPECT_EQ ((int) MorthZarnProcessorProbe::bypassLine (p, ch).size(), p.getLatencySamples());
-        }
+        expectBothDryPathsDelayByTheLatency (rate, 512, channels);
     }
 }
 
@@ -101,8 +123,20 @@ TEST (ProcessorPreparation, NewRateChangesLatencyAndBothDryPaths)
     prepare (p, 96000.0, 256);
 
     EXPECT_EQ (p.getLatencySamples() - latency48, 96 - 48);
-    EXPECT_EQ ((int) MorthZarnProcessorProbe::bypassLine (p, 1).size(), p.getLatencySamples());
-    EXPECT_EQ ((int) MorthZarnProcessorProbe::mixLine (p, 1).size(), oversamplerLatency (2, 256) + 8);
+
+    // Both dry paths follow: bypassed, the same processor now delays by the new latency.
+    const auto input = stereoSignal (2048);
+    const auto out = run (p, input, 256, true);
+
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (out[ch], delayedSanitised (input[ch], p.getLatencySamples()));
+
+    MorthZarnProcessor mixZero;
+    setPlain (mixZero, "mix", 0.0f);
+    setPlain (mixZero, "output", 0.0f);
+    prepare (mixZero, 48000.0, 256);
+    prepare (mixZero, 96000.0, 256);
+    EXPECT_EQ (run (mixZero, impulse (2, 2048), 256), impulseAfter (p.getLatencySamples(), 2, 2048));
 }
 
 TEST (ProcessorPreparation, BlockSizeZeroProcessesOneSampleSlices)
@@ -140,15 +174,14 @@ TEST (ProcessorPreparation, ResetClearsSignalStateAndStartsAgainFromSilence)
     EXPECT_EQ (p.inputPeak.load(), 0.0f);
     EXPECT_EQ (p.outputPeak.load(), 0.0f);
 
-    for (const auto ch : { 0, 1 })
-    {
-        for (const auto x : MorthZarnProcessorProbe::mixLine (p, ch))
-            ASSERT_EQ (x, 0.0f);
+    // Bypassed from the reset on, the output starts with the latency's worth of silence: the
+    // bypass path holds nothing of the earlier input.
+    const auto bypassed = run (p, input, 512, true);
 
-        for (const auto x : MorthZarnProcessorProbe::bypassLine (p, ch))
-            ASSERT_EQ (x, 0.0f);
-    }
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (bypassed[ch], delayedSanitised (input[ch], p.getLatencySamples()));
 
+    p.reset();
     EXPECT_EQ (run (p, input, 512), fresh);
 }
 
@@ -186,7 +219,13 @@ TEST (ProcessorPreparation, ResetOnAnUnpreparedProcessorIsHarmless)
     EXPECT_EQ (p.inputPeak.load(), 0.0f);
 
     prepare (p, 44100.0, 128);
+    run (p, stereoSignal (500), 128);
     p.releaseResources();
     p.reset();
-    EXPECT_EQ ((int) MorthZarnProcessorProbe::bypassLine (p, 0).size(), p.getLatencySamples());
+
+    // Prepared again, it sounds like a fresh processor.
+    MorthZarnProcessor fresh;
+    prepare (fresh, 44100.0, 128);
+    prepare (p, 44100.0, 128);
+    EXPECT_EQ (run (p, stereoSignal (1500), 128), run (fresh, stereoSignal (1500), 128));
 }

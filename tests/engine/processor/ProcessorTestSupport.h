@@ -9,13 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-// Read access to the dry delay lines, which no host-facing call exposes.
-struct MorthZarnProcessorProbe
-{
-    static const std::vector<float>& mixLine (const MorthZarnProcessor& p, int ch) { return p.mixDryDelay[(std::size_t) ch]; }
-    static const std::vector<float>& bypassLine (const MorthZarnProcessor& p, int ch) { return p.bypassDryDelay[(std::size_t) ch]; }
-};
-
 namespace zarntest
 {
 inline constexpr float limiterCeiling = 0.944060876f;
@@ -107,6 +100,17 @@ inline std::vector<std::vector<float>> run (juce::AudioProcessor& p, const std::
 inline std::vector<std::vector<float>> stereoSignal (int length)
 {
     return { signal (length, 0), signal (length, 1) };
+}
+
+// One impulse of 0.5 on every channel at sample 0, then silence.
+inline std::vector<std::vector<float>> impulse (int channels, int length)
+{
+    std::vector<std::vector<float>> out ((std::size_t) channels, std::vector<float> ((std::size_t) length, 0.0f));
+
+    for (auto& channel : out)
+        channel[0] = 0.5f;
+
+    return out;
 }
 
 // The input as the bypass path must give it back: sanitised and delayed by `delay` samples.

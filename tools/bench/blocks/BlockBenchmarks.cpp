@@ -75,9 +75,9 @@ const StereoData& oversampledData()
     return data;
 }
 
-// The arguments of the core's transcendental calls on the oversampled data, read back from its
-// state after every sample: three tanhf arguments per sample and channel, and the powf base of
-// every sample on which the envelope lies above the threshold.
+// The arguments of the core's transcendental calls on the oversampled data, worked out from its
+// formulas at the default amounts (steady controls): three tanhf arguments per sample and channel,
+// and the powf base of every sample on which the envelope lies above the threshold.
 struct CoreCalls
 {
     std::vector<float> tanhArguments;  // per block: osBlock samples x 2 channels x 3
@@ -91,40 +91,60 @@ const CoreCalls& coreCalls()
     static const CoreCalls calls = []
     {
         const auto& data = oversampledData();
+        const auto rate = hostRate * oversampling;
+        const auto onePole = [rate] (double hz) { return (float) (1.0 - std::exp (-6.283185307179586 * hz / rate)); };
+        const auto highPass = onePole (85.0), low = onePole (260.0), lowMid = onePole (3600.0);
+        const auto attack = (float) std::exp (-1.0 / (0.0015 * rate)), release = (float) std::exp (-1.0 / (0.075 * rate));
+
+        const auto z = defaults.zarn;
+        const auto threshold = powf (10.0f, (-12.0f * z - 12.0f) * 0.05f);
+        const auto preGain = powf (10.0f, (5.0f * z + 3.0f) * 0.05f);
+        const auto midDrive = powf (10.0f, (30.0f * z + 6.0f) * 0.05f);
+        const auto bias = 0.14f * z, lowDrive = 3.0f * z + 1.5f, highDrive = 8.0f * z + 1.5f;
+
         CoreCalls result;
-        SaturationCore core;
-        core.prepare (hostRate * oversampling, defaults);
+        result.exponent = 0.25f * z + 0.65f;
         result.powBlockStart.push_back (0);
+        float highPassState[2] {}, lowState[2] {}, lowMidState[2] {}, envelope = 0.0f;
 
         for (int b = 0; b < numBlocks; ++b)
         {
             for (int i = 0; i < osBlock; ++i)
             {
-                const float inputs[2] { data.block (0, b)[i], data.block (1, b)[i] };
-                float samples[2] { inputs[0], inputs[1] };
-                float* channels[] { &samples[0], &samples[1] };
-                core.process (channels, 2, 1);
-
-                const auto compressing = core.envelope > core.threshold;
-                const auto gain = compressing ? powf (core.threshold / std::max (1.0e-9f, core.envelope), core.exponent) : 1.0f;
-
-                if (compressing)
-                    result.powBases.push_back (core.threshold / std::max (1.0e-9f, core.envelope));
+                float highPassed[2];
 
                 for (int j = 0; j < 2; ++j)
                 {
-                    const auto& state = core.channelState[j];
-                    const auto s = (inputs[j] - state.hp85State) * gain * core.preGain;
-                    result.tanhArguments.push_back (state.lp260State * core.lowDrive);
-                    result.tanhArguments.push_back ((state.lp3600State - state.lp260State) * core.midDrive + core.bias);
-                    result.tanhArguments.push_back ((s - state.lp3600State) * core.highDrive);
+                    const auto x = data.block (j, b)[i];
+                    highPassState[j] = (x - highPassState[j]) * highPass + highPassState[j];
+                    highPassed[j] = x - highPassState[j];
+                }
+
+                const auto detected = std::max (std::abs (highPassed[0]), std::abs (highPassed[1]));
+                const auto k = detected > envelope ? attack : release;
+                envelope = k * envelope + (1.0f - k) * detected;
+                auto gain = 1.0f;
+
+                if (envelope > threshold)
+                {
+                    result.powBases.push_back (threshold / std::max (1.0e-9f, envelope));
+                    gain = powf (result.powBases.back(), result.exponent);
+                }
+
+                for (int j = 0; j < 2; ++j)
+                {
+                    const auto s = highPassed[j] * gain * preGain;
+                    lowState[j] = (s - lowState[j]) * low + lowState[j];
+                    lowMidState[j] = (s - lowMidState[j]) * lowMid + lowMidState[j];
+                    result.tanhArguments.push_back (lowState[j] * lowDrive);
+                    result.tanhArguments.push_back ((lowMidState[j] - lowState[j]) * midDrive + bias);
+                    result.tanhArguments.push_back ((s - lowMidState[j]) * highDrive);
                 }
             }
 
             result.powBlockStart.push_back (result.powBases.size());
         }
 
-        result.exponent = core.exponent;
         return result;
     }();
 

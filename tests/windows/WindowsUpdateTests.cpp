@@ -10,7 +10,9 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN

@@ -3,11 +3,14 @@
 #   1. a release build (GCC): all tests, under Xvfb for those that open windows, then Steinberg's
 #      validator and pluginval on the built bundle (from ../shared/checkers beside the project;
 #      skipped when they are not there, except in CI, where CI=true makes that a failure);
-#   2. a clang build with AddressSanitizer + UndefinedBehaviorSanitizer: the unit and GUI tests,
+#   2. the Windows x64 bundle, cross-built with MinGW-w64 (tools/build-windows.sh), and its tests under
+#      Wine in a fresh prefix and Xvfb, among them the exchange of renderings and states with the
+#      Linux bundle of step 1;
+#   3. a clang build with AddressSanitizer + UndefinedBehaviorSanitizer: the unit and GUI tests,
 #      then every libFuzzer target for a bounded time (FUZZ_SECONDS each, default 30), starting
 #      from its committed seed corpus, with a time-out per input (FUZZ_TIMEOUT s, default 5);
-#   3. a clang build with ThreadSanitizer: the tests labelled tsan;
-#   4. a clang-22 build with RealtimeSanitizer: the tests labelled rtsan.
+#   4. a clang build with ThreadSanitizer: the tests labelled tsan;
+#   5. a clang-22 build with RealtimeSanitizer: the tests labelled rtsan.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -108,6 +111,17 @@ check_patched_juce build/release
 echo "== release tests"
 run_ctest build/release
 run_checkers build/release "build/release/KorvaneZarn_artefacts/RelWithDebInfo/VST3/KORVANE ZARN.vst3"
+
+echo "== Windows build (MinGW-w64)"
+windows_started=$(date +%s)
+ZARN_LINUX_BUILD=build/release JOBS=$jobs ./tools/build-windows.sh --tests
+check_patched_juce build/windows
+echo "== Windows tests under Wine"
+windows_prefix="$PWD/build/windows/wine"
+./tools/windows/wine-prefix.sh "$windows_prefix"
+WINEPREFIX="$windows_prefix" run_ctest build/windows -L wine
+WINEPREFIX="$windows_prefix" /usr/lib/wine/wineserver -w
+echo "Windows stage: $(( $(date +%s) - windows_started )) s (screenshots in build/windows/screenshots)"
 
 echo "== sanitizer build (address, undefined, fuzzer)"
 configure build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -27,7 +27,8 @@ target_compile_definitions(KorvaneZarn
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=1
+        # juce::URL goes through libcurl on Linux and through WinINet on Windows.
+        JUCE_USE_CURL=$<NOT:$<PLATFORM_ID:Windows>>
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         JUCE_USE_MP3AUDIOFORMAT=0

@@ -11,6 +11,17 @@ packages=(
     espeak-ng sox
 )
 
+# The Windows cross build and its tests under Wine (tools/build-windows.sh, ./test.sh); dpkg-dev
+# unpacks the Debian sources of libjpeg and libpng that the cross build compiles.
+windows_packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    dpkg-dev wine64 xvfb xauth
+)
+
+if [ "${1:-}" = "--windows" ]; then
+    packages+=("${windows_packages[@]}")
+fi
+
 if [ "${1:-}" = "--tests" ]; then
     packages+=(
         googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -21,6 +32,7 @@ if [ "${1:-}" = "--tests" ]; then
         # What the prebuilt pluginval needs at run time (the validator needs only the C++ runtime).
         libflac12 libogg0 libvorbis0a libvorbisenc2 libvorbisfile3 libpng16-16 libjpeg62-turbo
         libasound2 libfreetype6
+        "${windows_packages[@]}"
     )
 fi
 

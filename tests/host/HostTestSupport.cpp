@@ -29,7 +29,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int bl
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
+   #if JUCE_WINDOWS
+    // Under Wine JUCE's host finds the plug-in only through the module file inside the bundle.
+    format.findAllTypesForFile (types, juce::File (ZARN_VST3_BINARY_DIR).getChildFile (getBundle().getFileName()).getFullPathName());
+   #else
     format.findAllTypesForFile (types, getBundle().getFullPathName());
+   #endif
 
     if (types.size() != 1)
     {

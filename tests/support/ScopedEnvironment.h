@@ -20,24 +20,32 @@ public:
             oldValue = old;
         }
 
-        if (value != nullptr)
-            setenv (name, value, 1);
-        else
-            unsetenv (name);
+        put (value);
     }
 
     ~ScopedEnvironment()
     {
-        if (hadValue)
-            setenv (name, oldValue.c_str(), 1);
-        else
-            unsetenv (name);
+        put (hadValue ? oldValue.c_str() : nullptr);
     }
 
     ScopedEnvironment (const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
 
 private:
+    void put (const char* value) const
+    {
+       #ifdef _WIN32
+        // The C runtime passes the change on to the process environment, which JUCE reads. An empty
+        // value removes the variable on Windows, so empty and unset are the same there.
+        _putenv_s (name, value != nullptr ? value : "");
+       #else
+        if (value != nullptr)
+            setenv (name, value, 1);
+        else
+            unsetenv (name);
+       #endif
+    }
+
     const char* name;
     bool hadValue = false;
     std::string oldValue;

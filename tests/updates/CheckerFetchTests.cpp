@@ -262,9 +262,12 @@ TEST (CheckJob, RefusesASiteWhoseCertificateIsNotTrusted)
 
     const auto port = unusedLoopbackPort();
     juce::ChildProcess server;
+    // The server writes its log to a file, which the test reads while it runs: output that a
+    // killed process still held in its pipe would be lost.
+    const auto log = folder.getChildFile ("server.log");
     ASSERT_TRUE (server.start (juce::StringArray { "sh", "-c",
         "cd " + folder.getFullPathName().quoted ('\'') + " && exec openssl s_server -accept 127.0.0.1:" + juce::String (port)
-            + " -cert cert.pem -key key.pem -WWW" }, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+            + " -cert cert.pem -key key.pem -WWW > server.log 2>&1" }, 0));
     const juce::ScopeGuard stopServer { [&] { server.kill(); } };
     ASSERT_TRUE (waitUntilListening (port, 10000.0));
 
@@ -273,8 +276,14 @@ TEST (CheckJob, RefusesASiteWhoseCertificateIsNotTrusted)
                        [] { return nowMs(); }, prefs.function() });
 
     const auto [outcome, elapsed] = runManualCheck (checker);
+
+    // The server reports the refused handshake once it has seen the client hang up.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (! log.loadFileAsString().contains ("unknown ca") && juce::Time::getMillisecondCounterHiRes() < deadline)
+        juce::Thread::sleep (10);
+
     server.kill();
-    const auto serverLog = server.readAllProcessOutput();
+    const auto serverLog = log.loadFileAsString();
     std::cout << "untrusted certificate: failed after " << elapsed << " ms; server said:\n" << serverLog << "\n";
 
     // The client hung up on the handshake because it does not trust the issuer.

@@ -25,6 +25,9 @@ TestChecker::TestChecker (const juce::String& documentAddress)
 EditorFixture::EditorFixture (const juce::String& documentAddress)
     : testChecker (documentAddress)
 {
+    // Every case opens its windows onto the default theme, whatever an earlier case stored.
+    uiPreferencesFile().deleteFile();
+
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 }

@@ -34,6 +34,11 @@ void HighBandTamer::reset() noexcept
 
 void HighBandTamer::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    // The state lives in locals for the loop: the output stores could otherwise alias it.
+    float lowpass[2] { lowpassState[0], lowpassState[1] };
+    auto level = envelope;
+    auto smoothed = gain;
+
     for (int i = 0; i < numSamples; ++i)
     {
         float input[2] { 0.0f, 0.0f };
@@ -43,32 +48,32 @@ void HighBandTamer::process (float* const* channels, int numChannels, int numSam
         if (numChannels > 0)
         {
             input[0] = sanitiseSample (channels[0][i]);
-            lowpassState[0] += (input[0] - lowpassState[0]) * lowpassCoeff;
-            highBand[0] = input[0] - lowpassState[0];
+            lowpass[0] += (input[0] - lowpass[0]) * lowpassCoeff;
+            highBand[0] = input[0] - lowpass[0];
             power = highBand[0] * highBand[0];
 
             if (numChannels != 1)
             {
                 input[1] = sanitiseSample (channels[1][i]);
-                lowpassState[1] += (input[1] - lowpassState[1]) * lowpassCoeff;
-                highBand[1] = input[1] - lowpassState[1];
+                lowpass[1] += (input[1] - lowpass[1]) * lowpassCoeff;
+                highBand[1] = input[1] - lowpass[1];
                 power = std::max (power, highBand[1] * highBand[1]);
             }
         }
 
-        envelope += (power - envelope) * envelopeCoeff;
+        level += (power - level) * envelopeCoeff;
 
         auto staticGain = 1.0f;
 
-        if (envelope > powerThreshold)
-            staticGain = std::max (gainNumerator / (envelope + powerThreshold), gainFloor);
+        if (level > powerThreshold)
+            staticGain = std::max (gainNumerator / (level + powerThreshold), gainFloor);
 
         const auto target = (double) staticGain;
-        const auto k = gain > target ? (double) attackCoeff : (double) releaseCoeff;
-        gain = (gain - target) * k + target;
+        const auto k = smoothed > target ? (double) attackCoeff : (double) releaseCoeff;
+        smoothed = (smoothed - target) * k + target;
 
-        if (staticGain == 1.0f && gain > snapBound)
-            gain = 1.0;
+        if (staticGain == 1.0f && smoothed > snapBound)
+            smoothed = 1.0;
 
         if (numChannels <= 0)
             continue;
@@ -77,6 +82,11 @@ void HighBandTamer::process (float* const* channels, int numChannels, int numSam
         const auto numWritten = numChannels == 1 ? 1 : 2;
 
         for (int j = 0; j < numWritten; ++j)
-            channels[j][i] = gain == 1.0 ? input[j] : input[j] + (float) (gain - 1.0) * highBand[j];
+            channels[j][i] = smoothed == 1.0 ? input[j] : input[j] + (float) (smoothed - 1.0) * highBand[j];
     }
+
+    lowpassState[0] = lowpass[0];
+    lowpassState[1] = lowpass[1];
+    envelope = level;
+    gain = smoothed;
 }

@@ -2,15 +2,14 @@
 // entry points. The global allocator is replaced for the whole executable, so it is never built
 // with AddressSanitizer.
 
-#include "ProcessorTestSupport.h"
+#include "AudioThreadDrive.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <limits>
-#include <memory>
 #include <new>
+#include <vector>
 
 using namespace zarntest;
 
@@ -49,82 +48,24 @@ TEST (ProcessorAllocation, CounterSeesEveryKindOfAllocation)
 
 TEST (ProcessorAllocation, AudioThreadEntryPointsNeverAllocate)
 {
-    const double rates[] { 44100.0, 48000.0, 96000.0, 192000.0 };
-    const int blockSizes[] { 0, 1, 2, 7, 64, 255, 511, 512, 513, 1000, 2047 };
-    const float hostile[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 40.0f };
+    const DriveSettings settings { { 44100.0, 48000.0, 96000.0, 192000.0 }, { 0, 1, 2, 7, 64, 255, 511, 512, 513, 1000, 2047 }, 3 };
 
-    for (const auto channels : { 1, 2 })
+    driveAudioThread (settings, [] (MorthZarnProcessor& p, AudioCall call, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
-        for (const auto rate : rates)
+        long count = 0;
         {
-            MorthZarnProcessor p;
-            prepare (p, rate, 512, channels);
+            CountedRegion region;
 
-            // An open window reads the meters and the current program between blocks.
-            const std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
-            ASSERT_NE (editor, nullptr);
-
-            juce::AudioBuffer<float> buffer (2, 4096);
-            juce::MidiBuffer midi;
-            midi.ensureSize (64);
-            int step = 0;
-
-            for (int round = 0; round < 3; ++round)
+            switch (call)
             {
-                for (const auto size : blockSizes)
-                {
-                    ++step;
-                    buffer.setSize (2, size, false, false, true);
-                    const auto input = signal (size, 0, 0.6f);
-
-                    for (int ch = 0; ch < 2; ++ch)
-                        for (int i = 0; i < size; ++i)
-                            buffer.setSample (ch, i, i % 97 == 5 ? hostile[i % 3] : input[(std::size_t) i]);
-
-                    // Parameter moves from the message-thread side, before the measured call.
-                    setPlain (p, "zarn", (float) ((step * 37) % 101));
-                    setPlain (p, "crush", (float) ((step * 53) % 101));
-                    setPlain (p, "output", (float) ((step * 7) % 31) - 24.0f);
-
-                    if (step % 5 == 0)
-                        p.valueTreeState.getRawParameterValue ("mix")->store (std::numeric_limits<float>::quiet_NaN());
-                    else
-                        setPlain (p, "mix", (float) ((step * 11) % 101));
-
-                    const auto bypassed = (step / 3) % 2 == 1;
-                    long count = 0;
-                    {
-                        CountedRegion region;
-
-                        if (bypassed)
-                            p.processBlockBypassed (buffer, midi);
-                        else
-                            p.processBlock (buffer, midi);
-
-                        if (step % 7 == 0)
-                            p.reset();
-
-                        count = region.allocations();
-                    }
-
-                    ASSERT_EQ (count, 0) << "rate " << rate << ", channels " << channels << ", block " << size
-                                         << (bypassed ? ", bypassed" : "");
-
-                    if (step % 11 == 0)
-                    {
-                        juce::Thread::sleep (35); // one window tick falls due
-                        juce::Timer::callPendingTimersSynchronously();
-                    }
-                }
+                case AudioCall::process:         p.processBlock (buffer, midi); break;
+                case AudioCall::processBypassed: p.processBlockBypassed (buffer, midi); break;
+                case AudioCall::reset:           p.reset(); break;
             }
 
-            long resetCount = 0;
-            {
-                CountedRegion region;
-                p.reset();
-                resetCount = region.allocations();
-            }
-            EXPECT_EQ (resetCount, 0);
+            count = region.allocations();
         }
-    }
+
+        EXPECT_EQ (count, 0) << describe (call) << ", block " << buffer.getNumSamples();
+    });
 }

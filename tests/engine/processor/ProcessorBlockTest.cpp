@@ -50,17 +50,12 @@ TEST (ProcessorBlocks, HostBlockLongerThanPreparedSizeIsSlicedWithoutLoss)
     const auto input = stereoSignal (1000);
     const auto a = run (sliced, input, 1000);
 
-    std::vector<std::vector<float>> head { { input[0].begin(), input[0].begin() + 512 }, { input[1].begin(), input[1].begin() + 512 } };
-    std::vector<std::vector<float>> tail { { input[0].begin() + 512, input[0].end() }, { input[1].begin() + 512, input[1].end() } };
-    auto b = run (split, head, 512);
-    const auto b2 = run (split, tail, 488);
+    auto b = run (split, part (input, 0, 512), 512);
+    append (b, run (split, part (input, 512, 1000), 488));
+    EXPECT_EQ (a, b);
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        b[(std::size_t) ch].insert (b[(std::size_t) ch].end(), b2[(std::size_t) ch].begin(), b2[(std::size_t) ch].end());
-        EXPECT_EQ (a[(std::size_t) ch], b[(std::size_t) ch]);
-        EXPECT_NE (a[(std::size_t) ch][999], 0.0f);
-    }
+    for (const auto& channel : a)
+        EXPECT_NE (channel[999], 0.0f);
 }
 
 TEST (ProcessorBlocks, ZeroSampleBlockChangesNothingAudible)
@@ -160,16 +155,8 @@ TEST (ProcessorBypass, BypassAfterProcessingLandsOnDelayedInputAfterTwentyMillis
     const auto latency = p.getLatencySamples();
 
     const std::vector<std::vector<float>> input { hostileSignal (6000, 0, true), hostileSignal (6000, 1, true) };
-    std::vector<std::vector<float>> before, during;
-
-    for (const auto& ch : input)
-    {
-        before.emplace_back (ch.begin(), ch.begin() + 2000);
-        during.emplace_back (ch.begin() + 2000, ch.end());
-    }
-
-    run (p, before, 512);
-    const auto out = run (p, during, 512, true);
+    run (p, part (input, 0, 2000), 512);
+    const auto out = run (p, part (input, 2000, 6000), 512, true);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -246,10 +233,6 @@ TEST (ProcessorMix, ParameterChangesBetweenBlocksGlideOverTwentyMilliseconds)
         SCOPED_TRACE (testing::Message() << c.id << " " << c.from << " -> " << c.to);
         const auto changeAt = 1024;
         const auto input = stereoSignal (4000);
-        const std::vector<std::vector<float>> head { { input[0].begin(), input[0].begin() + changeAt },
-                                                     { input[1].begin(), input[1].begin() + changeAt } };
-        const std::vector<std::vector<float>> tail { { input[0].begin() + changeAt, input[0].end() },
-                                                     { input[1].begin() + changeAt, input[1].end() } };
 
         const auto render = [&] (float value, bool change)
         {
@@ -258,16 +241,12 @@ TEST (ProcessorMix, ParameterChangesBetweenBlocksGlideOverTwentyMilliseconds)
             setPlain (p, "output", c.output);
             setPlain (p, c.id, value);
             prepare (p, 48000.0, 512);
-            auto out = run (p, head, 512);
+            auto out = run (p, part (input, 0, changeAt), 512);
 
             if (change)
                 setPlain (p, c.id, c.to);
 
-            const auto more = run (p, tail, 512);
-
-            for (std::size_t ch = 0; ch < 2; ++ch)
-                out[ch].insert (out[ch].end(), more[ch].begin(), more[ch].end());
-
+            append (out, run (p, part (input, changeAt, 4000), 512));
             return out;
         };
 
@@ -356,11 +335,7 @@ TEST (ProcessorRobustness, NonFiniteOrOutOfRangeRawParametersReadAsDefaultsOrLim
 
         // A second part with the raw values written again while running, as a host would.
         configure (p);
-        const auto more = run (p, stereoSignal (1500), 256);
-
-        for (std::size_t ch = 0; ch < 2; ++ch)
-            out[ch].insert (out[ch].end(), more[ch].begin(), more[ch].end());
-
+        append (out, run (p, stereoSignal (1500), 256));
         return out;
     };
 

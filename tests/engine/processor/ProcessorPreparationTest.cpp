@@ -95,17 +95,11 @@ TEST_P (ProcessorRates, BypassFadeTakesTwentyMillisecondsTruncated)
     const auto latency = p.getLatencySamples();
 
     const auto input = signal (2 * block, 0);
-    std::vector<std::vector<float>> stereo { input, input };
-    std::vector<std::vector<float>> first { std::vector<float> (input.begin(), input.begin() + block),
-                                            std::vector<float> (input.begin(), input.begin() + block) };
-    std::vector<std::vector<float>> second { std::vector<float> (input.begin() + block, input.end()),
-                                             std::vector<float> (input.begin() + block, input.end()) };
+    const std::vector<std::vector<float>> stereo { input, input };
+    run (p, part (stereo, 0, block), block);
+    const auto out = run (p, part (stereo, block, 2 * block), block, true);
 
-    run (p, first, block);
-    const auto out = run (p, second, block, true);
-
-    const auto dryAll = delayedSanitised (input, latency);
-    const std::vector<float> dry (dryAll.begin() + block, dryAll.end());
+    const auto dry = part ({ delayedSanitised (input, latency) }, block, 2 * block)[0];
 
     EXPECT_EQ (firstDryIndex (out[0], dry, 0), rampLength - 1);
     EXPECT_EQ (firstDryIndex (out[1], dry, 0), rampLength - 1);

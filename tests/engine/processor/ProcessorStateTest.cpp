@@ -212,9 +212,14 @@ TEST (ProcessorState, BlobIsBinaryXmlOfTheTreeWithPresetAndPlainValues)
         ++params;
 
         if (child->getStringAttribute ("id") == "output")
+        {
             EXPECT_NEAR (child->getDoubleAttribute ("value"), -12.5, 1.0e-4);
+        }
+
         if (child->getStringAttribute ("id") == "zarn")
+        {
             EXPECT_NEAR (child->getDoubleAttribute ("value"), 90.0, 1.0e-4);
+        }
     }
 
     EXPECT_EQ (params, 6);

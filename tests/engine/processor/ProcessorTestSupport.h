@@ -102,6 +102,24 @@ inline std::vector<std::vector<float>> stereoSignal (int length)
     return { signal (length, 0), signal (length, 1) };
 }
 
+// Samples from .. to - 1 of every channel, for feeding one signal to a processor in parts.
+inline std::vector<std::vector<float>> part (const std::vector<std::vector<float>>& x, int from, int to)
+{
+    std::vector<std::vector<float>> out;
+
+    for (const auto& channel : x)
+        out.emplace_back (channel.begin() + from, channel.begin() + to);
+
+    return out;
+}
+
+// Appends the next part of an output, channel by channel.
+inline void append (std::vector<std::vector<float>>& out, const std::vector<std::vector<float>>& more)
+{
+    for (std::size_t ch = 0; ch < out.size(); ++ch)
+        out[ch].insert (out[ch].end(), more[ch].begin(), more[ch].end());
+}
+
 // One impulse of 0.5 on every channel at sample 0, then silence.
 inline std::vector<std::vector<float>> impulse (int channels, int length)
 {

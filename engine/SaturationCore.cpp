@@ -239,17 +239,15 @@ void SaturationCore::processPass (float* const* channels, int numSamples, Sample
                 for (int i = 0; i < numSamples; ++i)
                     band[(std::size_t) j][(std::size_t) i] = tanhf (band[(std::size_t) j][(std::size_t) i]);
 
-        // The weighted band sum, its presence tilt, the crusher's sample and hold (on the same
-        // instants in both channels), the crush mix, the DC blocker and the output scale.
-        float tiltState[n], tiltCoeff[n], heldSample[n], dcState[n], dcCoeff[n];
+        // The weighted band sum, its presence tilt and the crusher's sample and hold (on the same
+        // instants in both channels).
+        float tiltState[n], tiltCoeff[n], heldSample[n];
 
         for (int j = 0; j < numChannels; ++j)
         {
             tiltState[j] = channelState[j].lp6200State;
             tiltCoeff[j] = channelState[j].lp6200Coeff;
             heldSample[j] = channelState[j].heldSample;
-            dcState[j] = channelState[j].dc20State;
-            dcCoeff[j] = channelState[j].dc20Coeff;
         }
 
         for (int i = 0; i < numSamples; ++i)
@@ -273,18 +271,41 @@ void SaturationCore::processPass (float* const* channels, int numSamples, Sample
                 if (quantise)
                     heldSample[j] = roundHalfAwayFromZero (v * k.levels) / k.levels;
 
-                const auto u = (heldSample[j] - v) * k.crushMix + v;
+                tilted[channel][index] = v;
+                held[channel][index] = heldSample[j];
+            }
+        }
+
+        // The crush mix, the DC blocker and the output scale, in a pass of their own so that the
+        // sample and hold's branch stays out of the blocker's recurrence.
+        float dcState[n], dcCoeff[n];
+
+        for (int j = 0; j < numChannels; ++j)
+        {
+            channelState[j].lp6200State = tiltState[j];
+            channelState[j].heldSample = heldSample[j];
+            dcState[j] = channelState[j].dc20State;
+            dcCoeff[j] = channelState[j].dc20Coeff;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& k = controlsAt (i);
+            const auto index = (std::size_t) i;
+
+            #pragma GCC unroll 2
+            for (int j = 0; j < numChannels; ++j)
+            {
+                const auto channel = (std::size_t) j;
+                const auto v = tilted[channel][index];
+                const auto u = (held[channel][index] - v) * k.crushMix + v;
                 dcState[j] = (u - dcState[j]) * dcCoeff[j] + dcState[j];
                 channels[j][i] = sanitiseSample ((u - dcState[j]) * 0.78f);
             }
         }
 
         for (int j = 0; j < numChannels; ++j)
-        {
-            channelState[j].lp6200State = tiltState[j];
-            channelState[j].heldSample = heldSample[j];
             channelState[j].dc20State = dcState[j];
-        }
     }
 }
 

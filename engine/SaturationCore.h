@@ -97,4 +97,6 @@ private:
     std::array<float, passLength> gains {};
     std::array<std::array<float, passLength>, 2> highPassed {};
     std::array<std::array<std::array<float, passLength>, 2>, 3> shaped {};
+    std::array<std::array<float, passLength>, 2> tilted {};
+    std::array<std::array<float, passLength>, 2> held {};
 };

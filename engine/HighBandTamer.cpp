@@ -32,12 +32,18 @@ void HighBandTamer::reset() noexcept
     gain = 1.0;
 }
 
-void HighBandTamer::process (float* const* channels, int numChannels, int numSamples) noexcept
+template <int numChannels>
+void HighBandTamer::processChannels (float* const* channels, int numSamples) noexcept
 {
-    // The state lives in locals for the loop: the output stores could otherwise alias it.
+    // The state and coefficients live in locals for the loop: the output stores could otherwise
+    // alias them and force them through memory on every sample.
     float lowpass[2] { lowpassState[0], lowpassState[1] };
     auto level = envelope;
     auto smoothed = gain;
+    const auto lowpassK = lowpassCoeff;
+    const auto envelopeK = envelopeCoeff;
+    const auto attackK = (double) attackCoeff;
+    const auto releaseK = (double) releaseCoeff;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -45,23 +51,15 @@ void HighBandTamer::process (float* const* channels, int numChannels, int numSam
         float highBand[2] { 0.0f, 0.0f };
         auto power = 0.0f;
 
-        if (numChannels > 0)
+        for (int j = 0; j < numChannels; ++j)
         {
-            input[0] = sanitiseSample (channels[0][i]);
-            lowpass[0] += (input[0] - lowpass[0]) * lowpassCoeff;
-            highBand[0] = input[0] - lowpass[0];
-            power = highBand[0] * highBand[0];
-
-            if (numChannels != 1)
-            {
-                input[1] = sanitiseSample (channels[1][i]);
-                lowpass[1] += (input[1] - lowpass[1]) * lowpassCoeff;
-                highBand[1] = input[1] - lowpass[1];
-                power = std::max (power, highBand[1] * highBand[1]);
-            }
+            input[j] = sanitiseSample (channels[j][i]);
+            lowpass[j] += (input[j] - lowpass[j]) * lowpassK;
+            highBand[j] = input[j] - lowpass[j];
+            power = j == 0 ? highBand[j] * highBand[j] : std::max (power, highBand[j] * highBand[j]);
         }
 
-        level += (power - level) * envelopeCoeff;
+        level += (power - level) * envelopeK;
 
         auto staticGain = 1.0f;
 
@@ -69,19 +67,14 @@ void HighBandTamer::process (float* const* channels, int numChannels, int numSam
             staticGain = std::max (gainNumerator / (level + powerThreshold), gainFloor);
 
         const auto target = (double) staticGain;
-        const auto k = smoothed > target ? (double) attackCoeff : (double) releaseCoeff;
+        const auto k = smoothed > target ? attackK : releaseK;
         smoothed = (smoothed - target) * k + target;
 
         if (staticGain == 1.0f && smoothed > snapBound)
             smoothed = 1.0;
 
-        if (numChannels <= 0)
-            continue;
-
         // While the gain is exactly 1 the output is the sanitised input, bit for bit.
-        const auto numWritten = numChannels == 1 ? 1 : 2;
-
-        for (int j = 0; j < numWritten; ++j)
+        for (int j = 0; j < numChannels; ++j)
             channels[j][i] = smoothed == 1.0 ? input[j] : input[j] + (float) (smoothed - 1.0) * highBand[j];
     }
 
@@ -89,4 +82,15 @@ void HighBandTamer::process (float* const* channels, int numChannels, int numSam
     lowpassState[1] = lowpass[1];
     envelope = level;
     gain = smoothed;
+}
+
+void HighBandTamer::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Only the first two channels are tamed; without any the gain still follows silence.
+    switch (std::min (std::max (numChannels, 0), 2))
+    {
+        case 0:  processChannels<0> (channels, numSamples); break;
+        case 1:  processChannels<1> (channels, numSamples); break;
+        default: processChannels<2> (channels, numSamples); break;
+    }
 }

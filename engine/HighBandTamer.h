@@ -10,6 +10,9 @@ public:
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
 private:
+    template <int numChannels>
+    void processChannels (float* const* channels, int numSamples) noexcept;
+
     float lowpassState[2] { 0.0f, 0.0f };
     float lowpassCoeff = 0.0f;
     float envelopeCoeff = 0.0f;

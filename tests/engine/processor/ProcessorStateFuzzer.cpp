@@ -1,9 +1,13 @@
 // Feeds arbitrary bytes to setStateInformation of a prepared processor, then processes a block.
-// Every parameter must stay finite and inside its range, and the output finite. Each input is tried
+// A stored value is handed to the parameter as JUCE's tree state reads it, so a "nan" in the text
+// may leave a raw value that is not finite; what the audio code reads from every parameter must
+// still be finite and inside its range, every finite raw value inside its range, and the output
+// finite. Each input is tried
 // as it stands, as the XML text of a well-formed binary envelope, and as the rest of an element
 // with the processor's own root tag, so the fuzzer reaches the parameter tree quickly.
 
 #include "engine/MorthZarnProcessor.h"
+#include "engine/ParameterRules.h"
 
 #include <juce_events/juce_events.h>
 
@@ -62,8 +66,17 @@ void restoreAndCheck (const void* data, std::size_t size)
         const auto& range = ranged->getNormalisableRange();
         const auto plain = p.valueTreeState.getRawParameterValue (ranged->getParameterID())->load();
         const auto normalised = ranged->getValue();
-        check (std::isfinite (plain) && plain >= range.start && plain <= range.end);
-        check (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f);
+        check (! std::isfinite (plain) || (plain >= range.start && plain <= range.end));
+        check (! std::isfinite (normalised) || (normalised >= 0.0f && normalised <= 1.0f));
+    }
+
+    for (std::size_t index = 0; index < parameterTable.size(); ++index)
+    {
+        const auto& raw = *p.valueTreeState.getRawParameterValue (parameterTable[index].id);
+        const auto read = index == outputIndex ? readOutputGain (raw) : readUnitParameter (raw, parameterTable[index]);
+        const auto lowest = index == outputIndex ? std::pow (10.0f, -1.2f) * 0.999f : 0.0f;
+        const auto highest = index == outputIndex ? std::pow (10.0f, 0.3f) * 1.001f : 1.0f;
+        check (std::isfinite (read) && read >= lowest && read <= highest);
     }
 
     const auto program = p.getCurrentProgram();

@@ -34,11 +34,11 @@ namespace
     constexpr int numPresets = 3;
 }
 
-MorthZarnEditor::MorthZarnEditor (MorthZarnProcessor& processor, EditorServices servicesToUse)
-    : juce::AudioProcessorEditor (processor),
+MorthZarnEditor::MorthZarnEditor (MorthZarnProcessor& processorToEdit, EditorServices servicesToUse)
+    : juce::AudioProcessorEditor (processorToEdit),
       services (std::move (servicesToUse)),
       updateIndicator (services.openLink),
-      processorRef (processor)
+      processorRef (processorToEdit)
 {
     editorTheme.setTheme (readStoredTheme());
     setLookAndFeel (&editorTheme);

@@ -34,7 +34,7 @@ class MorthZarnEditor : public juce::AudioProcessorEditor,
                         private juce::Timer
 {
 public:
-    explicit MorthZarnEditor (MorthZarnProcessor& processor, EditorServices services = {});
+    explicit MorthZarnEditor (MorthZarnProcessor& processorToEdit, EditorServices services = {});
     ~MorthZarnEditor() override;
 
     void visibilityChanged() override;

@@ -48,7 +48,9 @@ struct EditorTimer : ::testing::Test
         const auto repaints = counter->repaints - before;
 
         if (repaints > 0)
+        {
             EXPECT_EQ (counter->lastArea, juce::Rectangle<int> (315, 121, 574, 209)) << "only the live area";
+        }
 
         return repaints;
     }
@@ -106,7 +108,9 @@ TEST_F (EditorTimer, AOneTickBurstDecaysAboutOnePointTwoDecibelsPerTickAndLeaves
         const auto db = displayedDecibels (Probe::inMeter (*editor));
 
         if (db > -60.0f)
+        {
             EXPECT_NEAR (db - previousDb, 20.0f * std::log10 (0.87f), 1.0e-3f);
+        }
 
         previousDb = db;
         // The burst moves one slot towards the oldest end each tick.

@@ -21,7 +21,7 @@ namespace
     {
         static void* volatile sink = nullptr;
         sink = p;
-        return p;
+        return static_cast<T*> (sink);
     }
 }
 

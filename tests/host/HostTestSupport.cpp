@@ -4,9 +4,24 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace zarnhosttest
 {
+namespace
+{
+void storeTheme (int index)
+{
+    // The UI preference file the plug-in reads when its window opens (KORVANE_UI_PREFS_DIR is set
+    // for every test).
+    const juce::File folder (juce::SystemStats::getEnvironmentVariable ("KORVANE_UI_PREFS_DIR", {}));
+    ASSERT_TRUE (folder.isDirectory() || folder.createDirectory()) << folder.getFullPathName();
+    ASSERT_TRUE (folder.getChildFile ("KorvaneZarnUI.settings")
+                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"theme\" val=\""
+                                       + juce::String (index) + "\"/>\n</PROPERTIES>\n"));
+}
+} // namespace
 
 void AudioThread::run (std::function<void()> job)
 {
@@ -94,6 +109,76 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 float plainValue (const juce::AudioProcessorParameter& parameter, float minimum, float maximum)
 {
     return minimum + parameter.getValue() * (maximum - minimum);
+}
+
+void checkEditorInEachTheme (const EditorScreenshots& screenshots)
+{
+    // The window's background in each theme, where nothing else is drawn.
+    const juce::uint32 backgrounds[] { 0xfff5f1f2, 0xffd1c8cb, 0xff21191d, 0xff0c090b };
+    screenshots.folder.createDirectory();
+
+    for (int index = 0; index < 4; ++index)
+    {
+        SCOPED_TRACE ("theme " + std::to_string (index));
+        storeTheme (index);
+
+        auto instance = loadPlugin();
+        ASSERT_NE (instance, nullptr);
+        prepare (*instance, 48000.0, 512);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 920);
+        EXPECT_EQ (editor->getHeight(), 560);
+
+        if (screenshots.expectNotResizable)
+        {
+            EXPECT_FALSE (editor->isResizable());
+        }
+
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        // A voice-like tone in swelling bursts while the window is open, so the plot and the meters move.
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        int block = 0;
+        pumpMessagesUntil ([&]
+        {
+            const auto envelope = 0.9f * std::abs (std::sin ((float) block * 0.07f));
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto t = (float) (block * buffer.getNumSamples() + i) / 48000.0f;
+                const auto sample = envelope * std::sin (juce::MathConstants<float>::twoPi * 220.0f * t);
+                buffer.setSample (0, i, sample);
+                buffer.setSample (1, i, sample);
+            }
+
+            instance->processBlock (buffer, midi);
+            ++block;
+            return false;
+        }, screenshots.playMilliseconds);
+
+        if (screenshots.repaintBeforeCapture)
+            if (auto* peer = editor->getPeer())
+                peer->performAnyPendingRepaintsNow();
+
+        const auto shot = screenshots.captureScreen (editor->getScreenBounds());
+        ASSERT_TRUE (shot.isValid());
+        const auto file = screenshots.folder.getChildFile (screenshots.fileNamePrefix + juce::String (index) + ".png");
+        file.deleteFile();
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, *file.createOutputStream()));
+
+        EXPECT_GT (block, 0);
+        EXPECT_EQ (shot.getPixelAt (4, 4).getARGB(), backgrounds[index]);
+        EXPECT_EQ (shot.getPixelAt (915, 380).getARGB(), backgrounds[index]);
+
+        // As a host does: the view is told it goes before its parent window does.
+        editor.reset();
+        instance->releaseResources();
+    }
 }
 
 } // namespace zarnhosttest

@@ -40,4 +40,23 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 /** The plain value of a hosted parameter whose range is minimum..maximum. */
 float plainValue (const juce::AudioProcessorParameter& parameter, float minimum, float maximum);
 
+/** What differs between the platforms when the hosted window is shown and captured. */
+struct EditorScreenshots
+{
+    /** What the screen shows in the area, including the plug-in's own embedded window. */
+    juce::Image (*captureScreen) (juce::Rectangle<int> area);
+    juce::File folder;
+    juce::String fileNamePrefix;
+    /** How long the tone plays, with the message loop running, before the screen is captured. */
+    int playMilliseconds;
+    /** Paints what is still pending on the window's peer before the capture. */
+    bool repaintBeforeCapture = false;
+    bool expectNotResizable = false;
+};
+
+/** Opens the built bundle's window at (20, 20) once in each colour theme while a 220 Hz tone plays
+    through the plug-in in swelling bursts, saves the captured window as <prefix><theme>.png and
+    checks the window's size and its background where nothing else is drawn. */
+void checkEditorInEachTheme (const EditorScreenshots& screenshots);
+
 } // namespace zarnhosttest

@@ -44,6 +44,20 @@ void LookaheadLimiter::process (float* const* channels, int numChannels, int num
     const auto numProcessed = std::min (numChannels, 2);
     const auto length = lookahead;
 
+    // The state lives in locals for the loop: the stores into the ring and the queue could otherwise
+    // alias it and force it through memory on every sample.
+    auto* const ring = gainRing.data();
+    auto* const queue = minQueue.data();
+    float* const lines[2] { delayLines[0].data(), delayLines[1].data() };
+    const auto release = releaseCoeff;
+    auto smoothed = smoothedGain;
+    auto sum = ringSum;
+    auto counter = sampleCounter;
+    auto ringAt = ringIndex;
+    auto delayAt = delayIndex;
+    auto head = queueHead;
+    auto count = queueCount;
+
     for (int i = 0; i < numSamples; ++i)
     {
         float input[2] { 0.0f, 0.0f };
@@ -58,62 +72,69 @@ void LookaheadLimiter::process (float* const* channels, int numChannels, int num
         const auto peakLevel = (double) peak;
         const auto target = peakLevel > ceiling ? ceiling / peakLevel : 1.0;
 
-        // The queue covers the window of samples sampleCounter - L .. sampleCounter.
-        while (queueCount > 0 && sampleCounter - minQueue[(size_t) queueHead].index > length)
+        // The queue covers the window of samples counter - L .. counter.
+        while (count > 0 && counter - queue[head].index > length)
         {
-            queueHead = queueHead == length ? 0 : queueHead + 1;
-            --queueCount;
+            head = head == length ? 0 : head + 1;
+            --count;
         }
 
         // Gains rise strictly from head to tail; an older equal target goes so only the newest stays.
-        while (queueCount > 0)
+        while (count > 0)
         {
-            auto tail = queueHead + queueCount - 1;
+            auto tail = head + count - 1;
 
             if (tail > length)
                 tail -= length + 1;
 
-            if (minQueue[(size_t) tail].gain < target)
+            if (queue[tail].gain < target)
                 break;
 
-            --queueCount;
+            --count;
         }
 
-        auto slot = queueHead + queueCount;
+        auto slot = head + count;
 
         if (slot > length)
             slot -= length + 1;
 
-        minQueue[(size_t) slot] = { sampleCounter, target };
-        ++queueCount;
-        ++sampleCounter;
+        queue[slot] = { counter, target };
+        ++count;
+        ++counter;
 
-        const auto windowMinimum = minQueue[(size_t) queueHead].gain;
+        const auto windowMinimum = queue[head].gain;
 
-        if (smoothedGain > windowMinimum)
-            smoothedGain = windowMinimum;
+        if (smoothed > windowMinimum)
+            smoothed = windowMinimum;
         else
-            smoothedGain = windowMinimum * (1.0 - releaseCoeff) + smoothedGain * releaseCoeff;
+            smoothed = windowMinimum * (1.0 - release) + smoothed * release;
 
-        ringSum = (smoothedGain - gainRing[(size_t) ringIndex]) + ringSum;
-        gainRing[(size_t) ringIndex] = smoothedGain;
-        ringIndex = ringIndex == length ? 0 : ringIndex + 1;
+        sum = (smoothed - ring[ringAt]) + sum;
+        ring[ringAt] = smoothed;
+        ringAt = ringAt == length ? 0 : ringAt + 1;
 
         if (numProcessed > 0)
         {
             // The clamp bounds the gain against drift of the running sum.
-            const auto mean = ringSum / (double) (length + 1);
+            const auto mean = sum / (double) (length + 1);
             const auto gain = (float) std::clamp (mean, 0.0, 1.0);
 
             for (int j = 0; j < numProcessed; ++j)
             {
-                auto& line = delayLines[j];
-                const auto delayed = line[(size_t) delayIndex];
-                line[(size_t) delayIndex] = input[j];
+                const auto delayed = lines[j][delayAt];
+                lines[j][delayAt] = input[j];
                 channels[j][i] = delayed * gain;
             }
         }
 
-        delayIndex = delayIndex + 1 == length ? 0 : delayIndex + 1;
+        delayAt = delayAt + 1 == length ? 0 : delayAt + 1;
     }
+
+    smoothedGain = smoothed;
+    ringSum = sum;
+    sampleCounter = counter;
+    ringIndex = ringAt;
+    delayIndex = delayAt;
+    queueHead = head;
+    queueCount = count;
 }

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,29 @@ void storeTheme (int index)
     ASSERT_TRUE (folder.getChildFile ("KorvaneZarnUI.settings")
                      .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"theme\" val=\""
                                        + juce::String (index) + "\"/>\n</PROPERTIES>\n"));
+}
+
+// How many pixels of the area differ clearly between the two captures: in one colour channel or
+// more by over 25 of 255, so the faint gradient under the output trace does not count but a
+// trace, a meter's bar or a readout does.
+int countChangedPixels (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
+{
+    const auto differs = [] (juce::uint8 first, juce::uint8 second) { return std::abs (first - second) > 25; };
+    int changed = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto a = before.getPixelAt (x, y);
+            const auto b = after.getPixelAt (x, y);
+
+            if (differs (a.getRed(), b.getRed()) || differs (a.getGreen(), b.getGreen()) || differs (a.getBlue(), b.getBlue()))
+                ++changed;
+        }
+    }
+
+    return changed;
 }
 } // namespace
 
@@ -140,6 +164,19 @@ void checkEditorInEachTheme (const EditorScreenshots& screenshots)
         editor->addToDesktop (0);
         editor->setVisible (true);
 
+        const auto captureWindow = [&] { return screenshots.captureScreen (editor->getScreenBounds()); };
+
+        // The window as it first shows, before any audio: level history and meters at silence.
+        juce::Image silent;
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+        {
+            silent = captureWindow();
+            return silent.isValid() && silent.getPixelAt (4, 4).getARGB() == backgrounds[index];
+        })) << "the window does not show";
+        pumpMessagesUntil ([] { return false; }, 250);
+        silent = captureWindow();
+        ASSERT_TRUE (silent.isValid());
+
         // A voice-like tone in swelling bursts while the window is open, so the plot and the meters move.
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
@@ -161,11 +198,7 @@ void checkEditorInEachTheme (const EditorScreenshots& screenshots)
             return false;
         }, screenshots.playMilliseconds);
 
-        if (screenshots.repaintBeforeCapture)
-            if (auto* peer = editor->getPeer())
-                peer->performAnyPendingRepaintsNow();
-
-        const auto shot = screenshots.captureScreen (editor->getScreenBounds());
+        const auto shot = captureWindow();
         ASSERT_TRUE (shot.isValid());
         const auto file = screenshots.folder.getChildFile (screenshots.fileNamePrefix + juce::String (index) + ".png");
         file.deleteFile();
@@ -174,6 +207,13 @@ void checkEditorInEachTheme (const EditorScreenshots& screenshots)
         EXPECT_GT (block, 0);
         EXPECT_EQ (shot.getPixelAt (4, 4).getARGB(), backgrounds[index]);
         EXPECT_EQ (shot.getPixelAt (915, 380).getARGB(), backgrounds[index]);
+
+        // The tone has reached the screen since the silent capture: its traces change some 3 % of
+        // the plot's pixels, and each meter's bar nine tenths of the meter's inside.
+        const juce::Rectangle<int> plot { 348, 132, 408, 172 }, inMeter { 794, 135, 11, 166 }, outMeter { 853, 135, 11, 166 };
+        EXPECT_GT (countChangedPixels (silent, shot, plot), plot.getWidth() * plot.getHeight() / 100) << "level history";
+        EXPECT_GT (countChangedPixels (silent, shot, inMeter), inMeter.getWidth() * inMeter.getHeight() / 3) << "input meter";
+        EXPECT_GT (countChangedPixels (silent, shot, outMeter), outMeter.getWidth() * outMeter.getHeight() / 3) << "output meter";
 
         // As a host does: the view is told it goes before its parent window does.
         editor.reset();

@@ -49,14 +49,13 @@ struct EditorScreenshots
     juce::String fileNamePrefix;
     /** How long the tone plays, with the message loop running, before the screen is captured. */
     int playMilliseconds;
-    /** Paints what is still pending on the window's peer before the capture. */
-    bool repaintBeforeCapture = false;
     bool expectNotResizable = false;
 };
 
-/** Opens the built bundle's window at (20, 20) once in each colour theme while a 220 Hz tone plays
-    through the plug-in in swelling bursts, saves the captured window as <prefix><theme>.png and
-    checks the window's size and its background where nothing else is drawn. */
+/** Opens the built bundle's window at (20, 20) once in each colour theme and captures it at silence
+    and again after a 220 Hz tone has played through the plug-in in swelling bursts; saves the second
+    capture as <prefix><theme>.png and checks the window's size, its background where nothing else
+    is drawn, and that the tone shows in the level history and both meters. */
 void checkEditorInEachTheme (const EditorScreenshots& screenshots);
 
 } // namespace zarnhosttest

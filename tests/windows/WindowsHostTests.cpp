@@ -121,9 +121,10 @@ TEST (WindowsModule, CarriesTheVersionResource)
 
 TEST (WindowsHostedEditor, PaintsItsWindowOnTheScreenInEachTheme)
 {
+    // Wine leaves the pointer where the window opens; off the window, no knob's tooltip shows.
+    SetCursorPos (1279, 1023);
     checkEditorInEachTheme ({ .captureScreen = captureScreen,
                               .folder = juce::File (ZARN_SCREENSHOT_DIR),
                               .fileNamePrefix = "windows-editor-theme-",
-                              .playMilliseconds = 2500,
-                              .repaintBeforeCapture = true });
+                              .playMilliseconds = 2500 });
 }

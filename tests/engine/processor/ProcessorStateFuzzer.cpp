@@ -74,8 +74,10 @@ void restoreAndCheck (const void* data, std::size_t size)
     {
         const auto& raw = *p.valueTreeState.getRawParameterValue (parameterTable[index].id);
         const auto read = index == outputIndex ? readOutputGain (raw) : readUnitParameter (raw, parameterTable[index]);
-        const auto lowest = index == outputIndex ? std::pow (10.0f, -1.2f) * 0.999f : 0.0f;
-        const auto highest = index == outputIndex ? std::pow (10.0f, 0.3f) * 1.001f : 1.0f;
+        // The output reads as the gain of its range in decibels, with a little room for rounding.
+        const auto& output = parameterTable[outputIndex];
+        const auto lowest = index == outputIndex ? std::pow (10.0f, output.minimum / 20.0f) * 0.999f : 0.0f;
+        const auto highest = index == outputIndex ? std::pow (10.0f, output.maximum / 20.0f) * 1.001f : 1.0f;
         check (std::isfinite (read) && read >= lowest && read <= highest);
     }
 

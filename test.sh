@@ -102,6 +102,28 @@ run_checkers() {
     fi
     echo "pluginval (strictness 10): passed $(grep -c '^Completed tests in' "$logs/pluginval.log") test groups," \
          "$(grep -m 1 '^Random seed' "$logs/pluginval.log")"
+
+    # The same in random test orders, three times over, for fixed seeds: an order in which one test
+    # leaves a program change for the next to meet a state restore is among them.
+    local seed pids=() failed=0
+    for seed in 42 2 3; do
+        mkdir -p "$home/seed-$seed"
+        "${environment[@]}" HOME="$home/seed-$seed" xvfb-run -a -s "-screen 0 1280x1024x24" "$checkers/pluginval" \
+            --strictness-level 10 --randomise --repeat 3 --seed "$seed" --validate "$bundle" \
+            > "$logs/pluginval-seed-$seed.log" 2>&1 &
+        pids+=($!)
+        sleep 2 # xvfb-run -a picks a free display; starting several at once can pick the same one
+    done
+    for seed in 42 2 3; do
+        if ! wait "${pids[0]}"; then
+            cat "$logs/pluginval-seed-$seed.log"
+            echo "pluginval --randomise --seed $seed failed on $bundle" >&2
+            failed=1
+        fi
+        pids=("${pids[@]:1}")
+    done
+    [ "$failed" -eq 0 ] || return 1
+    echo "pluginval (strictness 10, random order, 3 runs): passed with seeds 42, 2 and 3"
 }
 
 echo "== release build"
@@ -111,6 +133,9 @@ check_patched_juce build/release
 echo "== release tests"
 run_ctest build/release
 run_checkers build/release "build/release/KorvaneZarn_artefacts/RelWithDebInfo/VST3/KORVANE ZARN.vst3"
+echo "== Ardour round trip"
+./tests/host/ardour/round-trip.sh "build/release/KorvaneZarn_artefacts/RelWithDebInfo/VST3/KORVANE ZARN.vst3" \
+    build/release/ardour
 
 echo "== Windows build (MinGW-w64)"
 windows_started=$(date +%s)

@@ -32,6 +32,8 @@ if [ "${1:-}" = "--tests" ]; then
         # What the prebuilt pluginval needs at run time (the validator needs only the C++ runtime).
         libflac12 libogg0 libvorbis0a libvorbisenc2 libvorbisfile3 libpng16-16 libjpeg62-turbo
         libasound2 libfreetype6
+        # A real host's project round trip, headless (tests/host/ardour).
+        ardour
         "${windows_packages[@]}"
     )
 fi

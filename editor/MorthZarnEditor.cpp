@@ -32,6 +32,17 @@ namespace
     };
 
     constexpr int numPresets = 3;
+
+    // The tooltip's list of every theme in the switch's order.
+    juce::String allThemeNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& theme : korvaneui::themeTable)
+            names.add (theme.name);
+
+        return names.joinIntoString (" / ");
+    }
 }
 
 MorthZarnEditor::MorthZarnEditor (MorthZarnProcessor& processorToEdit, EditorServices servicesToUse)
@@ -119,7 +130,7 @@ MorthZarnEditor::MorthZarnEditor (MorthZarnProcessor& processorToEdit, EditorSer
     addAndMakeVisible (resetButton);
 
     themeButton.setComponentID ("themeSwitch");
-    themeButton.onClick = [this] { applyTheme ((editorTheme.themeIndex + 1) % 4, true); };
+    themeButton.onClick = [this] { applyTheme ((editorTheme.themeIndex + 1) % korvaneui::numThemes, true); };
     addAndMakeVisible (themeButton);
 
     setResizable (false, false);
@@ -191,8 +202,8 @@ void MorthZarnEditor::applyTheme (int index, bool save)
         descriptionLabels[i].setColour (juce::Label::textColourId, editorTheme.secondaryTextColour);
     }
 
-    themeButton.setTooltip ("Theme: " + getThemeName (index)
-                            + ". Click for White / Light gray / Dark gray / Graphite.");
+    themeButton.setTooltip (juce::String ("Theme: ") + korvaneui::themeColumn (index).name + ". Click for "
+                            + allThemeNames() + ".");
 
     backgroundCache.invalidate();
     repaint();

@@ -372,7 +372,7 @@ TEST_F (EditorPainting, BackgroundTextsSwatchesAndLinesInEveryTheme)
         { &T::secondaryTextColour, 1.0f, { 24, 535, 223, 20 }, "KORVANE ZARN 1.0.8  /  4x OS", 9.0f },
     };
 
-    for (int index = 0; index < 4; ++index)
+    for (int index = 0; index < korvaneui::numThemes; ++index)
     {
         Probe::editorTheme (*editor).setTheme (index);
         const auto drawing = themetest::record ([this] (juce::Graphics& g) { Probe::paintBackground (*editor, g); }, window);

@@ -277,5 +277,5 @@ void MorthZarnEditor::timerCallback()
         && displayedDecibels (oldOut) == displayedDecibels (outMeter))
         return;
 
-    repaint (315, 121, 574, 209);
+    repaint (liveArea::bounds);
 }

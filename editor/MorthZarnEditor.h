@@ -54,7 +54,8 @@ private:
     void applyTheme (int index, bool save);
     void paintBackground (juce::Graphics& g);
     void drawLevelHistory (juce::Graphics& g, juce::Rectangle<float> area);
-    void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float level, bool isOutput);
+    void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, juce::Rectangle<int> readoutArea, float level,
+                    bool isOutput);
     void settingsMenu();
     juce::PopupMenu buildSettingsMenu();
     static std::function<void (int)> makeMenuResultHandler (MorthZarnEditor& editor);

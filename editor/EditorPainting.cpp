@@ -2,11 +2,6 @@
 
 #include "editor/LogoImages.h"
 
-namespace
-{
-    const juce::Rectangle<float> historyPlotArea { 348.0f, 132.0f, 408.0f, 172.0f };
-}
-
 void MorthZarnEditor::paint (juce::Graphics& g)
 {
     cacheBuildBudget = 1;
@@ -14,9 +9,9 @@ void MorthZarnEditor::paint (juce::Graphics& g)
     backgroundCache.paintStatic (g, getLocalBounds(), editorTheme.themeIndex,
                                  [this] (juce::Graphics& target) { paintBackground (target); });
 
-    drawLevelHistory (g, historyPlotArea);
-    drawMeter (g, { 791.0f, 132.0f, 17.0f, 172.0f }, inMeter, false);
-    drawMeter (g, { 850.0f, 132.0f, 17.0f, 172.0f }, outMeter, true);
+    drawLevelHistory (g, liveArea::historyPlot);
+    drawMeter (g, liveArea::inputMeter, liveArea::inputReadout, inMeter, false);
+    drawMeter (g, liveArea::outputMeter, liveArea::outputReadout, outMeter, true);
 }
 
 void MorthZarnEditor::paintBackground (juce::Graphics& g)
@@ -82,7 +77,8 @@ void MorthZarnEditor::drawLevelHistory (juce::Graphics& g, juce::Rectangle<float
     ::drawLevelHistory (g, area, editorTheme, inHistory, outHistory, historyWriteIndex);
 }
 
-void MorthZarnEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float level, bool isOutput)
+void MorthZarnEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> area, juce::Rectangle<int> readoutArea,
+                                 float level, bool isOutput)
 {
-    ::drawMeter (g, area, level, isOutput, editorTheme);
+    ::drawMeter (g, area, readoutArea, level, isOutput, editorTheme);
 }

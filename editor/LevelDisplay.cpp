@@ -7,10 +7,6 @@ namespace
 {
 constexpr float floorDecibels = -60.0f;
 
-// The readouts sit in one fixed row under both meters, centred on each meter.
-constexpr int readoutTop = 309, readoutWidth = 49, readoutHeight = 19;
-constexpr float readoutLeftOfMeter = 16.0f;
-
 // The dB labels stand in a column left of the plot; text may reach 7 pixels above and below it.
 constexpr float labelColumnWidth = 31.0f, labelOverhang = 7.0f;
 
@@ -136,16 +132,15 @@ void drawHistoryTrace (juce::Graphics& g, juce::Rectangle<float> area, const Lev
     g.strokePath (trace, juce::PathStrokeType (filled ? 1.4f : 1.8f));
 }
 
-void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float meterValue, bool isOutput,
-                const korvaneui::Theme& theme)
+void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, juce::Rectangle<int> readoutArea, float meterValue,
+                bool isOutput, const korvaneui::Theme& theme)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     const auto meterBox = area.expanded (1.0f).getSmallestIntegerContainer();
-    const juce::Rectangle<int> readoutBox ((int) (x - readoutLeftOfMeter), readoutTop, readoutWidth, readoutHeight);
 
     const auto meterVisible = g.clipRegionIntersects (meterBox);
-    const auto readoutVisible = g.clipRegionIntersects (readoutBox);
+    const auto readoutVisible = g.clipRegionIntersects (readoutArea);
 
     if (! meterVisible && ! readoutVisible)
         return;
@@ -175,6 +170,6 @@ void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float meterValue
     {
         g.setColour (theme.textColour);
         g.setFont (theme.scaledFont (10.0f, false));
-        g.drawText (meterReadout (meterValue), readoutBox, juce::Justification::centred, true);
+        g.drawText (meterReadout (meterValue), readoutArea, juce::Justification::centred, true);
     }
 }

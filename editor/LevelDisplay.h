@@ -8,6 +8,19 @@
 inline constexpr int historyLength = 120;
 using LevelHistory = std::array<float, historyLength>;
 
+// Where the live layer lies in the window. The readouts share one row under the meters, each
+// centred on its meter; bounds, the rectangle the timer repaints, holds all of them and the
+// plot's label column.
+namespace liveArea
+{
+inline const juce::Rectangle<float> historyPlot { 348.0f, 132.0f, 408.0f, 172.0f };
+inline const juce::Rectangle<float> inputMeter { 791.0f, 132.0f, 17.0f, 172.0f };
+inline const juce::Rectangle<float> outputMeter { 850.0f, 132.0f, 17.0f, 172.0f };
+inline const juce::Rectangle<int> inputReadout { 775, 309, 49, 19 };
+inline const juce::Rectangle<int> outputReadout { 834, 309, 49, 19 };
+inline const juce::Rectangle<int> bounds { 315, 121, 574, 209 };
+} // namespace liveArea
+
 // n(p): 0 for a peak that is not above 0, else (max (20 log10 p, -60) + 60) / 60 within 0..1.
 float normalisedLevel (float peak) noexcept;
 
@@ -32,6 +45,6 @@ void drawLevelHistory (juce::Graphics& g, juce::Rectangle<float> area, const kor
 void drawHistoryTrace (juce::Graphics& g, juce::Rectangle<float> area, const LevelHistory& history,
                        int writeIndex, juce::Colour colour, bool filled);
 
-// One meter in area with its bar for meterValue, and its readout in the row below the meters.
-void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float meterValue, bool isOutput,
-                const korvaneui::Theme& theme);
+// One meter in area with its bar for meterValue, and its readout in readoutArea.
+void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, juce::Rectangle<int> readoutArea, float meterValue,
+                bool isOutput, const korvaneui::Theme& theme);

@@ -1,37 +1,51 @@
 #include "editor/MorthZarnEditor.h"
 
 #include "editor/UiPreferences.h"
+#include "engine/FactoryPresets.h"
+
+#include <iterator>
 
 namespace
 {
+    // What the window adds to each parameter of the parameter table, in the table's order. The
+    // knob takes its name and component ID from the table, and its suffix from the unit.
     struct KnobRow
     {
-        const char* parameterId;
-        const char* name;
         const char* description;
         int textBoxWidth;
-        const char* suffix;
         float nameFontHeight;
         const char* tooltip;
     };
 
-    // In the order of the parameter IDs; the ID is also the knob's component ID.
     constexpr KnobRow knobRows[] {
-        { "zarn", "Zarn", "DRIVE + PRESSURE", 96, " %", 20.0f,
+        { "DRIVE + PRESSURE", 96, 20.0f,
           "Multiband drive with linked vocal compression. Double-click to restore the starting value." },
-        { "bite", "Bite", "MID / TOP EDGE", 78, " %", 12.0f,
+        { "MID / TOP EDGE", 78, 12.0f,
           "Push the vocal midrange and let more high-frequency edge through." },
-        { "crush", "Crush", "DIGITAL DAMAGE", 78, " %", 12.0f,
+        { "DIGITAL DAMAGE", 78, 12.0f,
           "Blend bit reduction and sample-rate degradation into the distorted vocal." },
-        { "body", "Body", "LOW MID WEIGHT", 78, " %", 12.0f,
+        { "LOW MID WEIGHT", 78, 12.0f,
           "Add warmth and weight to the low part of the processed voice." },
-        { "mix", "Mix", "DRY / WET", 78, " %", 12.0f,
+        { "DRY / WET", 78, 12.0f,
           "Blend latency-aligned clean audio with the processed vocal. 0% is the clean path." },
-        { "output", "Output", "FINAL LEVEL", 78, " dB", 12.0f,
+        { "FINAL LEVEL", 78, 12.0f,
           "Trim the final level. Stereo-linked sample-peak protection keeps processed output below -0.5 dBFS." },
     };
 
-    constexpr int numPresets = 3;
+    static_assert (std::size (knobRows) == parameterTable.size(), "One knob row per parameter");
+
+    constexpr int numPresets = (int) factoryPresets.size();
+
+    // The tooltip's list of every theme in the switch's order.
+    juce::String allThemeNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& theme : korvaneui::themeTable)
+            names.add (theme.name);
+
+        return names.joinIntoString (" / ");
+    }
 }
 
 MorthZarnEditor::MorthZarnEditor (MorthZarnProcessor& processorToEdit, EditorServices servicesToUse)
@@ -51,14 +65,15 @@ MorthZarnEditor::MorthZarnEditor (MorthZarnProcessor& processorToEdit, EditorSer
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
+        const auto& parameterInfo = parameterTable[i];
         const auto& row = knobRows[i];
         auto& knob = knobs[i];
 
-        knob.setName (row.name);
-        knob.setComponentID (row.parameterId);
+        knob.setName (parameterInfo.name);
+        knob.setComponentID (parameterInfo.id);
         knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, row.textBoxWidth, 22);
-        knob.setTextValueSuffix (row.suffix);
+        knob.setTextValueSuffix (juce::String (" ") + parameterInfo.unit);
         knob.setRotaryParameters (pi * 1.25f, pi * 2.75f, true);
         knob.setTooltip (row.tooltip);
         knob.setWantsKeyboardFocus (true);
@@ -77,10 +92,10 @@ MorthZarnEditor::MorthZarnEditor (MorthZarnProcessor& processorToEdit, EditorSer
         addAndMakeVisible (descriptionLabel);
 
         attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            processorRef.valueTreeState, row.parameterId, knob);
+            processorRef.valueTreeState, parameterInfo.id, knob);
 
         // The default in the parameter's own units: a double-click or Alt-click returns to it.
-        const auto* parameter = processorRef.valueTreeState.getParameter (row.parameterId);
+        const auto* parameter = processorRef.valueTreeState.getParameter (parameterInfo.id);
         knob.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
                                         juce::ModifierKeys::altModifier);
     }
@@ -115,11 +130,12 @@ MorthZarnEditor::MorthZarnEditor (MorthZarnProcessor& processorToEdit, EditorSer
         processorRef.setCurrentProgram (0);
         presetBox.setSelectedId (1, juce::dontSendNotification);
     };
-    resetButton.setTooltip ("Restore all six controls to the Viral Heat starting preset.");
+    resetButton.setTooltip (juce::String ("Restore all six controls to the ") + factoryPresets[0].name
+                            + " starting preset.");
     addAndMakeVisible (resetButton);
 
     themeButton.setComponentID ("themeSwitch");
-    themeButton.onClick = [this] { applyTheme ((editorTheme.themeIndex + 1) % 4, true); };
+    themeButton.onClick = [this] { applyTheme ((editorTheme.themeIndex + 1) % korvaneui::numThemes, true); };
     addAndMakeVisible (themeButton);
 
     setResizable (false, false);
@@ -191,8 +207,8 @@ void MorthZarnEditor::applyTheme (int index, bool save)
         descriptionLabels[i].setColour (juce::Label::textColourId, editorTheme.secondaryTextColour);
     }
 
-    themeButton.setTooltip ("Theme: " + getThemeName (index)
-                            + ". Click for White / Light gray / Dark gray / Graphite.");
+    themeButton.setTooltip (juce::String ("Theme: ") + korvaneui::themeColumn (index).name + ". Click for "
+                            + allThemeNames() + ".");
 
     backgroundCache.invalidate();
     repaint();
@@ -261,5 +277,5 @@ void MorthZarnEditor::timerCallback()
         && displayedDecibels (oldOut) == displayedDecibels (outMeter))
         return;
 
-    repaint (315, 121, 574, 209);
+    repaint (liveArea::bounds);
 }

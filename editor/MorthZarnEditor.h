@@ -3,6 +3,7 @@
 #include "editor/BackgroundCache.h"
 #include "editor/LevelDisplay.h"
 #include "engine/MorthZarnProcessor.h"
+#include "engine/ParameterTable.h"
 #include "theme/Theme.h"
 #include "updates/Checker.h"
 #include "updates/UpdateIndicator.h"
@@ -53,7 +54,8 @@ private:
     void applyTheme (int index, bool save);
     void paintBackground (juce::Graphics& g);
     void drawLevelHistory (juce::Graphics& g, juce::Rectangle<float> area);
-    void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float level, bool isOutput);
+    void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, juce::Rectangle<int> readoutArea, float level,
+                    bool isOutput);
     void settingsMenu();
     juce::PopupMenu buildSettingsMenu();
     static std::function<void (int)> makeMenuResultHandler (MorthZarnEditor& editor);
@@ -71,10 +73,12 @@ private:
     korvaneui::Theme editorTheme;
     BackgroundCache backgroundCache;
     juce::TooltipWindow tooltipWindow { this, 450 };
-    std::array<juce::Slider, 6> knobs;
-    std::array<juce::Label, 6> nameLabels;
-    std::array<juce::Label, 6> descriptionLabels;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> attachments;
+    // One knob per parameter, in the parameter table's order.
+    std::array<juce::Slider, parameterTable.size()> knobs;
+    std::array<juce::Label, parameterTable.size()> nameLabels;
+    std::array<juce::Label, parameterTable.size()> descriptionLabels;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, parameterTable.size()>
+        attachments;
     juce::ComboBox presetBox;
     juce::TextButton presetPrevButton;
     juce::TextButton presetNextButton;

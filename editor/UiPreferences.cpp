@@ -1,6 +1,7 @@
 #include "editor/UiPreferences.h"
 
 #include "text/StrictUtf8.h"
+#include "theme/ThemeTable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -68,7 +69,8 @@ int parseStoredTheme (const juce::String& storedText) noexcept
     for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
         magnitude = std::min (magnitude * 10 + (c - '0'), saturated);
 
-    return (int) std::clamp (negative ? -magnitude : magnitude, std::int64_t { 0 }, std::int64_t { 3 });
+    constexpr std::int64_t lastTheme = korvaneui::numThemes - 1;
+    return (int) std::clamp (negative ? -magnitude : magnitude, std::int64_t { 0 }, lastTheme);
 }
 
 int readStoredTheme()
@@ -76,13 +78,13 @@ int readStoredTheme()
     const auto options = makeUiPropertiesOptions();
 
     if (isUnreadable (options.getDefaultFile()))
-        return 1;
+        return korvaneui::defaultThemeIndex;
 
     // Nothing is set on the file, so its destructor's saveIfNeeded finds nothing to write.
     const juce::PropertiesFile file (options);
 
     if (! file.containsKey (themeKey))
-        return 1;
+        return korvaneui::defaultThemeIndex;
 
     return parseStoredTheme (file.getValue (themeKey));
 }
@@ -101,16 +103,4 @@ void saveStoredTheme (int themeIndex)
     juce::PropertiesFile file (options);
     file.setValue (themeKey, juce::var (themeIndex));
     file.saveIfNeeded();
-}
-
-juce::String getThemeName (int themeIndex)
-{
-    // Any other index shows the Light gray colours, so it carries that name too.
-    switch (themeIndex)
-    {
-        case 0:  return "White";
-        case 2:  return "Dark gray";
-        case 3:  return "Graphite";
-        default: return "Light gray";
-    }
 }

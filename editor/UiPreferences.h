@@ -7,15 +7,12 @@ juce::PropertiesFile::Options makeUiPropertiesOptions();
 
 // The stored text of the key "theme" as a theme index: the text's leading integer as JUCE reads
 // one (white space, an optional minus, digits; 0 when there are none), saturated to the int range
-// rather than wrapped, then clamped into 0..3.
+// rather than wrapped, then clamped into the theme table.
 int parseStoredTheme (const juce::String& storedText) noexcept;
 
-// Reads the theme from the preferences file (1 when the file or the key is missing) without ever
-// writing it.
+// Reads the theme from the preferences file (the default theme when the file or the key is
+// missing) without ever writing it.
 int readStoredTheme();
 
 // Stores the theme index in the preferences file at once; a failed write is ignored.
 void saveStoredTheme (int themeIndex);
-
-// The theme names the theme button's tooltip uses.
-juce::String getThemeName (int themeIndex);

@@ -9,7 +9,7 @@
 struct FactoryPreset
 {
     const char* name;
-    std::array<float, 6> values;
+    std::array<float, parameterTable.size()> values;
 };
 
 inline constexpr std::array<FactoryPreset, 3> factoryPresets {{

@@ -10,19 +10,17 @@ float readUnitParameter (const std::atomic<float>& raw, const ParameterInfo& par
     if (! std::isfinite (value))
         value = parameter.defaultValue;
 
-    if (value > 100.0f)
-        return 1.0f;
-
-    return std::max (0.0f, value) * 0.01f;
+    return std::max (parameter.minimum, std::min (value, parameter.maximum)) * 0.01f;
 }
 
 float readOutputGain (const std::atomic<float>& raw) noexcept
 {
+    const auto& parameter = parameterTable[outputIndex];
     auto value = raw.load();
 
     if (! std::isfinite (value))
-        value = parameterTable[outputIndex].defaultValue;
+        value = parameter.defaultValue;
 
-    const auto exponent = value > 6.0f ? 0.3f : std::max (-24.0f, value) * 0.05f;
+    const auto exponent = std::max (parameter.minimum, std::min (value, parameter.maximum)) * 0.05f;
     return std::pow (10.0f, exponent);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "theme/ThemeTable.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace korvaneui
 {
-/** The maker's shared look and feel: four colour themes of eleven colour roles, mapped onto
-    JUCE's colour identifiers, fonts scaled by one factor, the maker's panel, and the drawing of
-    buttons, menus, combo boxes, sliders and toggle buttons. Icons and accent styles are chosen
-    by a control's component ID.
+/** The maker's shared look and feel: the colour themes of themeTable, of eleven colour roles
+    each, mapped onto JUCE's colour identifiers, fonts scaled by one factor, the maker's panel, and
+    the drawing of buttons, menus, combo boxes, sliders and toggle buttons. Icons and accent styles
+    are chosen by a control's component ID.
 
     The editor reads the colour roles, scale and themeIndex directly, so they are public. */
 class Theme : public juce::LookAndFeel_V4
@@ -15,8 +17,8 @@ class Theme : public juce::LookAndFeel_V4
 public:
     Theme();
 
-    /** Selects colour theme 0 "White", 1 "Light gray", 2 "Dark gray" or 3 "Graphite" (any other
-        index gives "Light gray" but is kept in themeIndex) and writes JUCE's colour table. */
+    /** Selects a colour theme of themeTable (any other index gives the default theme's colours but
+        is kept in themeIndex) and writes JUCE's colour table. */
     void setTheme (int index);
 
     /** The Theme that draws this component, or the shared default Theme when its look and feel
@@ -74,11 +76,10 @@ public:
     juce::Colour traceColour;
     juce::Colour selectionColour;
     float scale = 1.0f;
-    int themeIndex = 1;
+    int themeIndex = defaultThemeIndex;
 
 private:
-    /** Themes 2 and 3 are the dark ones. */
-    bool isDark() const noexcept { return (themeIndex & ~1) == 2; }
+    bool isDark() const noexcept { return themeColumn (themeIndex).dark; }
 
     JUCE_DECLARE_NON_COPYABLE (Theme)
 };

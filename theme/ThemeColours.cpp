@@ -2,50 +2,26 @@
 
 #include "theme/FontOptions.h"
 
-#include <array>
 #include <cstdint>
 
 namespace korvaneui
 {
 namespace
 {
-/** The ten colours of one theme from background to trace; the selection colour depends only on
-    whether the theme is dark. */
-struct ThemeColumn
-{
-    std::uint32_t background, panel, face, faceHighlight, outline,
-                  text, secondaryText, accent, accentLight, trace;
-};
-
-constexpr std::array<ThemeColumn, 4> themeColumns {{
-    // "White"
-    { 0xfff5f1f2, 0xfffffcfd, 0xfff3edef, 0xffffffff, 0xffb9a4ac,
-      0xff28151d, 0xff6d505c, 0xffb61e34, 0xffe04a5e, 0xff35212a },
-    // "Light gray"
-    { 0xffd1c8cb, 0xffded5d8, 0xffe9e1e4, 0xfff8f1f3, 0xffa18a94,
-      0xff28151d, 0xff6d505c, 0xffb61e34, 0xffe04a5e, 0xff35212a },
-    // "Dark gray"
-    { 0xff21191d, 0xff2c2026, 0xff382830, 0xff49343e, 0xff785762,
-      0xfff5edef, 0xffcbb5bd, 0xffef4255, 0xffff9aa5, 0xffe7dadd },
-    // "Graphite"
-    { 0xff0c090b, 0xff171013, 0xff23171c, 0xff35232a, 0xff654650,
-      0xfff5edef, 0xffc3adb4, 0xfff04b5d, 0xffff9aa5, 0xffe7dadd },
-}};
-
 constexpr std::uint32_t lightSelection = 0xffb61e34;
 constexpr std::uint32_t darkSelection  = 0xffb9233a;
 } // namespace
 
 Theme::Theme()
 {
-    setTheme (1);
+    setTheme (defaultThemeIndex);
 }
 
 void Theme::setTheme (int index)
 {
     themeIndex = index;
 
-    const auto& column = themeColumns[index == 0 || index == 2 || index == 3 ? (size_t) index : 1u];
+    const auto& column = themeColumn (index);
 
     backgroundColour    = juce::Colour (column.background);
     panelColour         = juce::Colour (column.panel);

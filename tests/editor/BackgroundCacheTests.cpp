@@ -1,4 +1,5 @@
 #include "editor/BackgroundCache.h"
+#include "editor/LevelDisplay.h"
 
 #include "RecordingContext.h"
 
@@ -17,7 +18,6 @@ using themetest::RecordingContext;
 const juce::Colour liveColour (0xff10c0f0);
 const juce::Colour markColour (0xffe0a030);
 const juce::Rectangle<float> markArea (100.3f, 50.6f, 200.2f, 120.1f);
-const juce::Rectangle<int> liveArea (348, 132, 408, 172);
 
 // A component that paints through a function, like the editor that owns the cache.
 struct Owner final : juce::Component
@@ -46,7 +46,7 @@ protected:
         g.setColour (liveColour);
         g.setOpacity (0.5f);
         cache.paintStatic (g, owner.getLocalBounds(), themeIndex, painter());
-        g.fillRect (liveArea);
+        g.fillRect (liveArea::historyPlot);
     }
 
     // A recognisable static layer with anti-aliased edges at sub-pixel positions, which shows any

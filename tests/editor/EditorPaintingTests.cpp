@@ -18,7 +18,6 @@ using themetest::paintSoftware;
 namespace
 {
 const juce::Rectangle<int> window { 0, 0, 920, 560 };
-const juce::Rectangle<int> liveArea { 315, 121, 574, 209 };
 
 // A colour no theme paints at the top-left corner: where it shows, a paint copied the cache image
 // instead of drawing the background afresh.
@@ -83,16 +82,18 @@ struct EditorPainting : ::testing::Test
                          });
     }
 
-    // The plot into (348, 132, 408, 172) and the meters into (791, 132, 17, 172) and (850, 132, 17, 172).
+    // The plot, then the input's and the output's meter, each in its place in the live area.
     Drawing liveLayer (float scale, juce::Rectangle<int> clip)
     {
         return recordAt (scale, clip, [this] (juce::Graphics& g)
                          {
                              auto& e = *editor;
-                             drawLevelHistory (g, { 348.0f, 132.0f, 408.0f, 172.0f }, theme(), Probe::inHistory (e),
+                             drawLevelHistory (g, liveArea::historyPlot, theme(), Probe::inHistory (e),
                                                Probe::outHistory (e), Probe::writeIndex (e));
-                             drawMeter (g, { 791.0f, 132.0f, 17.0f, 172.0f }, Probe::inMeter (e), false, theme());
-                             drawMeter (g, { 850.0f, 132.0f, 17.0f, 172.0f }, Probe::outMeter (e), true, theme());
+                             drawMeter (g, liveArea::inputMeter, liveArea::inputReadout, Probe::inMeter (e), false,
+                                        theme());
+                             drawMeter (g, liveArea::outputMeter, liveArea::outputReadout, Probe::outMeter (e), true,
+                                        theme());
                          });
     }
 
@@ -260,11 +261,11 @@ TEST_F (EditorPainting, RepaintAreaOutsideTheWindowDrawsNothingAndTheLiveAreaOnl
     EXPECT_EQ (cache().pendingHash, pending);
 
     // The timer's repaints: the same state again builds, and from then on each one copies.
-    expectBlit (paintRecorded (scale, liveArea), scale, liveArea);
+    expectBlit (paintRecorded (scale, liveArea::bounds), scale, liveArea::bounds);
     ASSERT_TRUE (cache().valid);
     markCache();
 
-    expectBlit (paintRecorded (scale, liveArea), scale, liveArea);
+    expectBlit (paintRecorded (scale, liveArea::bounds), scale, liveArea::bounds);
     EXPECT_EQ (cache().image.getPixelAt (markerX, markerY), marker);
 
     const auto* pixels = cache().image.getPixelData();
@@ -372,7 +373,7 @@ TEST_F (EditorPainting, BackgroundTextsSwatchesAndLinesInEveryTheme)
         { &T::secondaryTextColour, 1.0f, { 24, 535, 223, 20 }, "KORVANE ZARN 1.0.8  /  4x OS", 9.0f },
     };
 
-    for (int index = 0; index < 4; ++index)
+    for (int index = 0; index < korvaneui::numThemes; ++index)
     {
         Probe::editorTheme (*editor).setTheme (index);
         const auto drawing = themetest::record ([this] (juce::Graphics& g) { Probe::paintBackground (*editor, g); }, window);

@@ -16,9 +16,9 @@ struct MorthZarnEditorProbe
 {
     using Editor = MorthZarnEditor;
 
-    static std::array<juce::Slider, 6>& knobs (Editor& e) { return e.knobs; }
-    static std::array<juce::Label, 6>& nameLabels (Editor& e) { return e.nameLabels; }
-    static std::array<juce::Label, 6>& descriptionLabels (Editor& e) { return e.descriptionLabels; }
+    static auto& knobs (Editor& e) { return e.knobs; }
+    static auto& nameLabels (Editor& e) { return e.nameLabels; }
+    static auto& descriptionLabels (Editor& e) { return e.descriptionLabels; }
     static juce::ComboBox& presetBox (Editor& e) { return e.presetBox; }
     static juce::TextButton& presetPrev (Editor& e) { return e.presetPrevButton; }
     static juce::TextButton& presetNext (Editor& e) { return e.presetNextButton; }

@@ -49,7 +49,7 @@ struct EditorTimer : ::testing::Test
 
         if (repaints > 0)
         {
-            EXPECT_EQ (counter->lastArea, juce::Rectangle<int> (315, 121, 574, 209)) << "only the live area";
+            EXPECT_EQ (counter->lastArea, liveArea::bounds) << "only the live area";
         }
 
         return repaints;

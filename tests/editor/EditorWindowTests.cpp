@@ -167,7 +167,7 @@ TEST_F (EditorWindow, KnobsAreRotaryWithTextBoxesBelowAndTheirSuffixes)
 
 TEST_F (EditorWindow, LabelFontsAndColoursFollowEveryTheme)
 {
-    for (int index = 0; index < 4; ++index)
+    for (int index = 0; index < korvaneui::numThemes; ++index)
     {
         SCOPED_TRACE ("theme " + std::to_string (index));
         const juce::String stored (index);

@@ -16,10 +16,10 @@ using themetest::record;
 
 namespace
 {
-// The editor's plot and meter areas.
-const juce::Rectangle<float> plotArea { 348.0f, 132.0f, 408.0f, 172.0f };
-const juce::Rectangle<float> inMeterArea { 791.0f, 132.0f, 17.0f, 172.0f };
-const juce::Rectangle<float> outMeterArea { 850.0f, 132.0f, 17.0f, 172.0f };
+// The editor's plot and meter areas; the drawing worked out below is for these.
+const auto& plotArea = liveArea::historyPlot;
+const auto& inMeterArea = liveArea::inputMeter;
+const auto& outMeterArea = liveArea::outputMeter;
 
 // One distinct opaque colour per role, and the derived colours worked out by hand.
 namespace palette
@@ -261,7 +261,7 @@ TEST_F (LevelDisplay, PlotDrawsBackgroundGridLabelsAndBothTracesOldestOnTheLeft)
     const auto expected = record ([&] (juce::Graphics& g)
     {
         g.setColour (palette::plotBackground);
-        g.fillRect (juce::Rectangle<float> (348.0f, 132.0f, 408.0f, 172.0f));
+        g.fillRect (plotArea);
 
         struct Row { const char* label; int lineY, labelY; };
         const Row rows[] { { "-60", 304, 297 }, { "-48", 269, 262 }, { "-36", 235, 228 },
@@ -282,7 +282,7 @@ TEST_F (LevelDisplay, PlotDrawsBackgroundGridLabelsAndBothTracesOldestOnTheLeft)
             g.fillRect (juce::Rectangle<float> ((float) x, 132.0f, 1.0f, 172.0f));
         }
 
-        g.reduceClipRegion (348, 132, 408, 172);
+        g.reduceClipRegion (plotArea.toNearestInt());
 
         const auto output = plotTrace (rising);
         auto body = output;
@@ -361,7 +361,7 @@ TEST_F (LevelDisplay, OutputLineIsThinnerThanTheInputLineAndTheInputLiesOnTop)
     const auto& inputLine = drawn.back();
     EXPECT_EQ (inputLine.fill.colour, palette::accent);
     expectNearRectangle (inputLine.path.getBounds(), { 348.0f, 260.1f, 408.0f, 1.8f });
-    EXPECT_EQ (inputLine.clip, juce::Rectangle<int> (348, 132, 408, 172));
+    EXPECT_EQ (inputLine.clip, plotArea.toNearestInt());
 }
 
 TEST_F (LevelDisplay, PlotDrawsOnlyWhenThePaintedAreaMeetsThePlotWithItsLabelColumn)
@@ -409,26 +409,27 @@ TEST_F (LevelDisplay, MeterDrawsFaceOutlineGradientBarAndReadout)
     struct Case
     {
         juce::Rectangle<float> area;
+        juce::Rectangle<int> readoutBox;
         float meter;
         bool isOutput;
         juce::Colour barBottom, barTop;
         float barTop_y, barHeight;
-        juce::Rectangle<int> readoutBox;
         const char* readout;
     };
 
     const Case cases[] {
         // -6.0206 dB: 0.899657 of the inner 166 pixels.
-        { inMeterArea, 0.5f, false, palette::accent, palette::accentLight, 151.657f, 149.343f,
-          { 775, 309, 49, 19 }, "-6.0" },
-        { outMeterArea, 0.0f, true, palette::trace, palette::outputBarTop, 301.0f, 0.0f,
-          { 834, 309, 49, 19 }, "-inf" },
+        { inMeterArea, liveArea::inputReadout, 0.5f, false, palette::accent, palette::accentLight, 151.657f, 149.343f,
+          "-6.0" },
+        { outMeterArea, liveArea::outputReadout, 0.0f, true, palette::trace, palette::outputBarTop, 301.0f, 0.0f,
+          "-inf" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.isOutput ? "output" : "input");
-        const auto drawn = record ([&] (juce::Graphics& g) { drawMeter (g, c.area, c.meter, c.isOutput, theme); });
+        const auto drawn = record ([&] (juce::Graphics& g)
+                                   { drawMeter (g, c.area, c.readoutBox, c.meter, c.isOutput, theme); });
 
         const auto expected = record ([&] (juce::Graphics& g)
         {
@@ -464,7 +465,8 @@ TEST_F (LevelDisplay, MeterBarGrowsUpFromTheInnerBottomWithTheDecibels)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("meter " + std::to_string (c.meter));
-        const auto drawn = record ([&] (juce::Graphics& g) { drawMeter (g, inMeterArea, c.meter, false, theme); });
+        const auto drawn = record ([&] (juce::Graphics& g)
+                                   { drawMeter (g, inMeterArea, liveArea::inputReadout, c.meter, false, theme); });
 
         const DrawOp* bar = nullptr;
         for (const auto& op : drawn)
@@ -498,7 +500,8 @@ TEST_F (LevelDisplay, MeterDrawsOnlyThePartsThatMeetThePaintedArea)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("painted " + c.painted.toString().toStdString());
-        const auto drawn = record ([&] (juce::Graphics& g) { drawMeter (g, inMeterArea, 1.0f, false, theme); },
+        const auto drawn = record ([&] (juce::Graphics& g)
+                                   { drawMeter (g, inMeterArea, liveArea::inputReadout, 1.0f, false, theme); },
                                    c.painted);
         EXPECT_EQ (hasKind (drawn, DrawOp::Kind::fill), c.meter);
         EXPECT_EQ (hasKind (drawn, DrawOp::Kind::glyph), c.readout);

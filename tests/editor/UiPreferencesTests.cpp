@@ -281,11 +281,3 @@ TEST_F (UiPreferences, FailedWriteIsSilent)
     EXPECT_TRUE (prefsFile.isDirectory());
     EXPECT_EQ (prefsFile.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
-
-TEST (UiPreferencesNames, NameEachTheme)
-{
-    EXPECT_EQ (getThemeName (0), "White");
-    EXPECT_EQ (getThemeName (1), "Light gray");
-    EXPECT_EQ (getThemeName (2), "Dark gray");
-    EXPECT_EQ (getThemeName (3), "Graphite");
-}

@@ -146,6 +146,14 @@ TEST (ThemeColours, OutOfRangeIndexGivesLightGrayButIsKept)
     }
 }
 
+TEST (ThemeTable, NamesEachTheme)
+{
+    EXPECT_STREQ (korvaneui::themeColumn (0).name, "White");
+    EXPECT_STREQ (korvaneui::themeColumn (1).name, "Light gray");
+    EXPECT_STREQ (korvaneui::themeColumn (2).name, "Dark gray");
+    EXPECT_STREQ (korvaneui::themeColumn (3).name, "Graphite");
+}
+
 TEST (ThemeColours, LeavesTheBaseSchemeAlone)
 {
     Theme t;

@@ -55,8 +55,6 @@ namespace
                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    const juce::Rectangle<int> liveArea { 315, 121, 574, 209 };
-
     void fullPaintWithEmptyCache (benchmark::State& state)
     {
         const auto scale = (float) state.range (0) / 100.0f;
@@ -81,7 +79,7 @@ namespace
         const auto start = juce::Time::getMillisecondCounterHiRes();
 
         for (auto _ : state)
-            window.paint (scale, liveArea);
+            window.paint (scale, liveArea::bounds);
 
         const auto liveUs = (juce::Time::getMillisecondCounterHiRes() - start) * 1000.0 / (double) state.iterations();
         reportFrames (state);

@@ -83,6 +83,37 @@ namespace
         }).join();
     }
 
+    /** A prepared instance of the built bundle and its parameters, "Program" last. */
+    struct Hosted
+    {
+        std::unique_ptr<juce::AudioPluginInstance> plugin = loadPlugin();
+        std::vector<juce::AudioProcessorParameter*> parameters;
+
+        Hosted()
+        {
+            if (plugin == nullptr)
+                return;
+
+            prepare (*plugin, 48000.0, 512);
+            parameters = findParameters (*plugin);
+        }
+
+        bool isComplete() const
+        {
+            return plugin != nullptr && std::count (parameters.begin(), parameters.end(), nullptr) == 0;
+        }
+    };
+
+    /** The plug-in's own saved preset index and plain values are the expected ones. */
+    void expectSavedByPlugin (juce::AudioPluginInstance& instance, int preset, const float (&plain)[6])
+    {
+        const auto saved = readPluginState (instance);
+        EXPECT_EQ (saved.preset, preset);
+
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ (saved.values[i], plain[i]) << "the plug-in's " << parameterIds[i];
+    }
+
     void processBlocks (juce::AudioPluginInstance& instance, int numBlocks)
     {
         juce::AudioBuffer<float> buffer (2, 512);
@@ -100,11 +131,10 @@ TEST (ProgramAndRestore, EveryValueMovedThenRestoredComesBackAsSaved)
 {
     // pluginval's order: every parameter and the program moved, the state saved, everything moved
     // again, the state restored, every value compared.
-    const auto instance = loadPlugin();
-    ASSERT_NE (instance, nullptr);
-    prepare (*instance, 48000.0, 512);
-    const auto parameters = findParameters (*instance);
-    ASSERT_EQ (std::count (parameters.begin(), parameters.end(), nullptr), 0);
+    Hosted hosted;
+    ASSERT_TRUE (hosted.isComplete());
+    auto& instance = hosted.plugin;
+    const auto& parameters = hosted.parameters;
 
     // The last value selects "Broken Speaker" (index 1 of 3), whose values replace the six others.
     setFromAnotherThread (parameters, { 0.11f, 0.22f, 0.33f, 0.44f, 0.55f, 0.66f, 0.5f });
@@ -128,37 +158,28 @@ TEST (ProgramAndRestore, EveryValueMovedThenRestoredComesBackAsSaved)
 
     EXPECT_EQ (instance->getCurrentProgram(), 1);
 
-    const auto saved = readPluginState (*instance);
-    const float brokenSpeakerPlain[] { 48.0f, 78.0f, 62.0f, 24.0f, 88.0f, -5.0f };
-    EXPECT_EQ (saved.preset, 1);
-    for (size_t i = 0; i < 6; ++i)
-        EXPECT_FLOAT_EQ (saved.values[i], brokenSpeakerPlain[i]) << "the plug-in's " << parameterIds[i];
+    expectSavedByPlugin (*instance, 1, { 48.0f, 78.0f, 62.0f, 24.0f, 88.0f, -5.0f });
 }
 
 TEST (ProgramAndRestore, ProgramSetBeforeTheStateLeavesTheRestoredValues)
 {
     // A project: "Full Zarn" chosen through the program parameter, then Zarn moved to 30 %.
-    const auto first = loadPlugin();
-    ASSERT_NE (first, nullptr);
-    prepare (*first, 48000.0, 512);
-    const auto firstParameters = findParameters (*first);
-    ASSERT_EQ (std::count (firstParameters.begin(), firstParameters.end(), nullptr), 0);
-
-    firstParameters[6]->setValue (1.0f);
-    processBlocks (*first, 2);
-    firstParameters[0]->setValue (0.3f);
-    processBlocks (*first, 2);
+    Hosted first;
+    ASSERT_TRUE (first.isComplete());
+    first.parameters[6]->setValue (1.0f);
+    processBlocks (*first.plugin, 2);
+    first.parameters[0]->setValue (0.3f);
+    processBlocks (*first.plugin, 2);
 
     juce::MemoryBlock state;
-    first->getStateInformation (state);
+    first.plugin->getStateInformation (state);
 
     // Reopened the way Ardour does it: the remembered program is set through the controller
     // first, then the component's state and the controller's copy of it are restored, and audio runs.
-    const auto second = loadPlugin();
-    ASSERT_NE (second, nullptr);
-    prepare (*second, 48000.0, 512);
-    const auto parameters = findParameters (*second);
-    ASSERT_EQ (std::count (parameters.begin(), parameters.end(), nullptr), 0);
+    Hosted hosted;
+    ASSERT_TRUE (hosted.isComplete());
+    auto& second = hosted.plugin;
+    const auto& parameters = hosted.parameters;
 
     parameters[6]->setValue (1.0f);
     second->setStateInformation (state.getData(), (int) state.getSize());
@@ -173,20 +194,15 @@ TEST (ProgramAndRestore, ProgramSetBeforeTheStateLeavesTheRestoredValues)
 
     EXPECT_EQ (second->getCurrentProgram(), 2);
 
-    const auto saved = readPluginState (*second);
-    const float expectedPlain[] { 30.0f, 66.0f, 20.0f, 68.0f, 100.0f, -6.0f };
-    EXPECT_EQ (saved.preset, 2);
-    for (size_t i = 0; i < 6; ++i)
-        EXPECT_FLOAT_EQ (saved.values[i], expectedPlain[i]) << "the plug-in's " << parameterIds[i];
+    expectSavedByPlugin (*second, 2, { 30.0f, 66.0f, 20.0f, 68.0f, 100.0f, -6.0f });
 }
 
 TEST (ProgramAndRestore, AProgramChangeFromTheHostStillLoadsItsPreset)
 {
-    const auto instance = loadPlugin();
-    ASSERT_NE (instance, nullptr);
-    prepare (*instance, 48000.0, 512);
-    const auto parameters = findParameters (*instance);
-    ASSERT_EQ (std::count (parameters.begin(), parameters.end(), nullptr), 0);
+    Hosted hosted;
+    ASSERT_TRUE (hosted.isComplete());
+    auto& instance = hosted.plugin;
+    const auto& parameters = hosted.parameters;
 
     parameters[0]->setValue (0.05f);
     processBlocks (*instance, 1);

@@ -109,7 +109,7 @@ run_checkers() {
     for seed in 42 2 3; do
         mkdir -p "$home/seed-$seed"
         "${environment[@]}" HOME="$home/seed-$seed" xvfb-run -a -s "-screen 0 1280x1024x24" "$checkers/pluginval" \
-            --strictness-level 10 --randomise --repeat 3 --seed "$seed" --validate "$bundle" \
+            --strictness-level 10 --randomise --repeat 3 --random-seed "$seed" --validate "$bundle" \
             > "$logs/pluginval-seed-$seed.log" 2>&1 &
         pids+=($!)
         sleep 2 # xvfb-run -a picks a free display; starting several at once can pick the same one
@@ -117,7 +117,7 @@ run_checkers() {
     for seed in 42 2 3; do
         if ! wait "${pids[0]}"; then
             cat "$logs/pluginval-seed-$seed.log"
-            echo "pluginval --randomise --seed $seed failed on $bundle" >&2
+            echo "pluginval --randomise --random-seed $seed failed on $bundle" >&2
             failed=1
         fi
         pids=("${pids[@]:1}")

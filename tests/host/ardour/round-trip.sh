@@ -6,7 +6,7 @@
 #   round-trip.sh <bundle> <work folder>
 set -euo pipefail
 bundle=$(realpath "$1")
-work=$2
+work=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$work"

@@ -1,6 +1,8 @@
 #include "UpdateTestSupport.h"
 
+#include "tests/support/ChildWithDeadline.h"
 #include "updates/Checker.h"
+#include "updates/UpdatePreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,45 @@ TEST (CheckerPreferences, AFileThatIsNotStrictUtf8CountsAsUnreadable)
         juce::MemoryBlock bytes;
         prefs.file().loadFileAsData (bytes);
         EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), c.content) << "the file is left as it was";
+    }
+}
+
+TEST (CheckerPreferences, ADamagedFileGivesTheDefault)
+{
+    // Each file but the last fails to parse, so automatic checks stay on. Deep nesting once
+    // overflowed the stack, so the file is read in a child process, where a crash fails one case.
+    const auto repeated = [] (const char* text, int times) { return juce::String::repeatedString (text, times).toStdString(); };
+    const auto falseWith = [] (const std::string& more) { return "{\"automatic\":false," + more; };
+
+    struct Case { const char* what; std::string content; bool automatic; };
+
+    const Case cases[] = {
+        { "3 MB of '['", std::string (3'000'000, '['), true },
+        { "objects nested 300000 deep", repeated ("{\"a\":", 300'000), true },
+        { "false beside arrays nested one level beyond the bound", falseWith ("\"x\":" + repeated ("[", 128) + repeated ("]", 128) + "}"), true },
+        { "a string cut off", falseWith ("\"note\":\"abc"), true },
+        { "an escape cut off", falseWith ("\"note\":\"\\"), true },
+        { "a \\u escape cut off", falseWith ("\"note\":\"\\u00"), true },
+        { "a minus sign at the end", falseWith ("\"n\":-"), true },
+        { "a number cut off in its exponent", falseWith ("\"n\":1e"), true },
+        { "a literal cut off", "{\"automatic\":fals", true },
+        { "false beside arrays nested just within the bound", falseWith ("\"x\":" + repeated ("[", 127) + repeated ("]", 127) + "}"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempPreferences prefs;
+        ASSERT_TRUE (prefs.file().getParentDirectory().createDirectory());
+        ASSERT_TRUE (prefs.file().replaceWithData (c.content.data(), c.content.size()));
+
+        const auto outcome = zarntest::runInChildWithDeadline ([&]
+        {
+            return korvaneupdates::readAutomaticPreference (prefs.file()) == c.automatic ? 0 : 1;
+        }, std::chrono::seconds (10));
+
+        EXPECT_TRUE (outcome.finished) << "still reading after 10 s";
+        EXPECT_EQ (outcome.exitCode, 0) << "1: read as the other choice; -1: the reader crashed";
     }
 }
 

@@ -197,6 +197,8 @@ TEST (ParseReply, FailsEveryBrokenDocumentWithEmptyVersionAndLink)
         { "null", "null" },
         { "string", "\"" + valid.replace ("\"", "\\\"") + "\"" },
         { "8193 bytes", documentOfBytes (8193) },
+        { "8192 bytes of '['", repeated ("[", 8192) },
+        { "an extra key nested deeper than the JSON reader reads", DocumentBuilder().set ("extra", repeated ("[", 128) + repeated ("]", 128)).toString() },
         { "over 8192 bytes in UTF-8 but fewer characters", documentOfBytes (8193, juce::String::fromUTF8 ("\xc3\xa9")) },
         { "ready as string", DocumentBuilder().set ("ready", "\"true\"").toString() },
         { "ready false", DocumentBuilder().set ("ready", "false").toString() },

@@ -7,8 +7,9 @@
 #      Wine in a fresh prefix and Xvfb, among them the exchange of renderings and states with the
 #      Linux bundle of step 1;
 #   3. a clang build with AddressSanitizer + UndefinedBehaviorSanitizer: the unit and GUI tests,
-#      then every libFuzzer target for a bounded time (FUZZ_SECONDS each, default 30), starting
-#      from its committed seed corpus, with a time-out per input (FUZZ_TIMEOUT s, default 5);
+#      then every libFuzzer target for a bounded time (the seconds its CMakeLists.txt gives, else
+#      FUZZ_SECONDS, default 30), starting from its committed seed corpus and with its dictionary
+#      when it has one, with a time-out per input (FUZZ_TIMEOUT s, default 5);
 #   4. a clang build with ThreadSanitizer: the tests labelled tsan;
 #   5. a clang-22 build with RealtimeSanitizer: the tests labelled rtsan.
 # Exits non-zero on any failure.
@@ -163,19 +164,22 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest build/sanitize -L 'unit|gui'
 
-echo "== fuzzers (${fuzz_seconds} s each, at most ${fuzz_timeout} s per input)"
-# New inputs go to the writable corpus in the build tree; the committed seeds are only read. An
-# input that crashes or runs past the time-out is saved in build/sanitize/fuzz-artifacts.
+echo "== fuzzers (${fuzz_seconds} s each unless given, at most ${fuzz_timeout} s per input)"
+# New inputs go to the writable corpus in the build tree; the committed seeds are only read. A
+# fuzzer's dictionary is <seed corpus>.dict. An input that crashes or runs past the time-out is
+# saved in build/sanitize/fuzz-artifacts.
 mkdir -p build/sanitize/fuzz-artifacts
-while IFS=$'\t' read -r fuzzer seeds; do
+while IFS=$'\t' read -r fuzzer seeds seconds; do
     [ -n "$fuzzer" ] || continue
     name=$(basename "$fuzzer")
     corpora=("build/sanitize/corpus/$name")
     mkdir -p "${corpora[0]}"
     [ -d "$seeds" ] && corpora+=("$seeds")
-    echo "-- $name"
-    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout="$fuzz_timeout" -print_final_stats=1 \
-        -artifact_prefix="build/sanitize/fuzz-artifacts/$name-" "${corpora[@]}" 2>&1 | tail -n 12
+    options=(-max_total_time="${seconds:-$fuzz_seconds}" -timeout="$fuzz_timeout" -print_final_stats=1
+             -artifact_prefix="build/sanitize/fuzz-artifacts/$name-")
+    [ -f "$seeds.dict" ] && options+=(-dict="$seeds.dict")
+    echo "-- $name (${seconds:-$fuzz_seconds} s)"
+    "$fuzzer" "${options[@]}" "${corpora[@]}" 2>&1 | tail -n 12
 done < build/sanitize/fuzzers.txt
 
 if grep -rqs 'LABELS.*tsan' tests --include=CMakeLists.txt; then

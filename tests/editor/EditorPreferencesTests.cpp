@@ -58,6 +58,46 @@ TEST_F (EditorPreferences, StoredTextOpensTheClampedThemeAndConstructionNeverWri
     }
 }
 
+TEST_F (EditorPreferences, AFileTheXmlReaderGivesUpOnOpensTheDefaultTheme)
+{
+    // Each file stores theme 2 before the damage. The reader once overflowed the stack on the deep
+    // nesting and read past the end of the text on the references cut off; now it gives up on
+    // these files, which count as unreadable, and reads the one nested as deep as it allows.
+    const juce::String start ("<PROPERTIES><VALUE name=\"theme\" val=\"2\"/>");
+    const auto nested = [] (int levels)
+    {
+        return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels);
+    };
+
+    struct Row
+    {
+        const char* what;
+        juce::String text;
+        int theme;
+    };
+
+    // The reader lets elements nest 128 levels deep: <PROPERTIES>, <VALUE> and 126 levels inside.
+    const Row rows[] {
+        { "300,000 nested elements", start + nested (300000) + "</PROPERTIES>", 1 },
+        { "a reference cut off in text", start + "&#x", 1 },
+        { "a reference cut off in a value", start + "<VALUE name=\"note\" val=\"&#x", 1 },
+        { "nesting at the bound", start + "<VALUE name=\"deep\">" + nested (126) + "</VALUE></PROPERTIES>", 2 },
+        { "nesting beyond the bound", start + "<VALUE name=\"deep\">" + nested (127) + "</VALUE></PROPERTIES>", 1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto file = uiPreferencesFile();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (row.text));
+
+        const auto editor = fixture.makeEditor();
+        EXPECT_EQ (Probe::editorTheme (*editor).themeIndex, row.theme);
+        EXPECT_EQ (file.loadFileAsString(), row.text) << "opening the window leaves the file as it was";
+    }
+}
+
 TEST_F (EditorPreferences, FourClicksCycleTheThemesAndRewriteTheFileEachTime)
 {
     writeStoredTheme (nullptr);

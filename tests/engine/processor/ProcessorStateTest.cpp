@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -342,31 +343,72 @@ TEST (ProcessorState, ForeignOrBrokenBlobsAreIgnored)
     EXPECT_EQ (p.getCurrentProgram(), 2) << "the same state written plainly is restored";
 }
 
-TEST (ProcessorState, StatesThatOnceHungTheXmlReaderAreIgnoredInBoundedTime)
+TEST (ProcessorState, HostileStatesAreIgnoredAndEveryRestoreReturns)
 {
-    // A processing instruction followed by text sent JUCE's XML reader round in a loop for ever. The
-    // restore runs in a child process, so that a hang fails here within seconds.
-    const char* const blobs[] {
-        "VkMyISAAAAA8TW9ydGhaYXJuU3RhdGUgPiM8Pz8+W1s8FQAAJk8mJgA=",
-        "VkMyITgAAAA8TW9ydGhaYXJuU3RhdGUgPmdnPWdnZ2dnZ2dnZ0xMTGdMZ2dnZ2dnZ2dnZ2dnCAIyOQ08Pz8+WwA=",
+    // Each restore runs in a child process with a deadline, so that a hang, a stack overflow or,
+    // under AddressSanitizer, a read past the end of the state fails its row within seconds. Every
+    // state here stops JUCE's XML reader short of a document and so is ignored, except the one
+    // nested as deep as the reader allows, which is a state like any other.
+    const std::string start = "<MorthZarnState preset=\"2\"><PARAM id=\"zarn\" value=\"33.0\"/>";
+    const auto nestedState = [&] (int levels)
+    {
+        std::string text = start;
+
+        for (int i = 0; i < levels; ++i)
+            text += "<x>";
+
+        for (int i = 0; i < levels; ++i)
+            text += "</x>";
+
+        return blobOfText (text + "</MorthZarnState>");
     };
 
-    for (const auto* base64 : blobs)
+    std::string deeplyNested = "<MorthZarnState>";
+
+    for (int i = 0; i < 300000; ++i)
+        deeplyNested += "<a>";
+
+    struct Row
     {
-        SCOPED_TRACE (base64);
-        const auto blob = fromBase64 (base64);
+        const char* what;
+        juce::MemoryBlock blob;
+        bool restored;
+    };
+
+    // The reader lets elements nest 128 levels deep: the root and 127 levels of <x> under it.
+    const Row rows[] {
+        { "text before an instruction", fromBase64 ("VkMyISAAAAA8TW9ydGhaYXJuU3RhdGUgPiM8Pz8+W1s8FQAAJk8mJgA="), false },
+        { "longer text before an instruction",
+          fromBase64 ("VkMyITgAAAA8TW9ydGhaYXJuU3RhdGUgPmdnPWdnZ2dnZ2dnZ0xMTGdMZ2dnZ2dnZ2dnZ2dnCAIyOQ08Pz8+WwA="), false },
+        { "a reference cut off after &#x", fromBase64 ("VkMyIRMAAAA8TW9ydGhaYXJuU3RhdGU+JiN4AA=="), false },
+        { "a reference cut off after &#xa", fromBase64 ("VkMyIRUAAAA8TW9ydGhaYXJuU3RhdGUgPiYjeGEA"), false },
+        { "a hexadecimal reference cut off after a parameter", blobOfText (start + "&#x"), false },
+        { "a decimal reference cut off after a parameter", blobOfText (start + "&#5"), false },
+        { "a reference cut off in a value", blobOfText ("<MorthZarnState preset=\"2\"><PARAM id=\"zarn\" value=\"3&#x"), false },
+        { "an ampersand ending the preset", blobOfText ("<MorthZarnState preset=\"&"), false },
+        { "the preset's opening quote ending the text", blobOfText ("<MorthZarnState preset=\""), false },
+        { "nesting at the bound", nestedState (127), true },
+        { "nesting beyond the bound", nestedState (128), false },
+        { "300,000 levels", blobOfText (deeplyNested), false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
         MorthZarnProcessor p;
         moveAway (p);
         const auto before = allValues (p);
 
         const auto outcome = zarntest::runInChildWithDeadline ([&]
         {
-            restore (p, blob);
-            return allValues (p) == before && p.getCurrentProgram() == 1 ? 0 : 1;
-        }, std::chrono::seconds (5));
+            restore (p, row.blob);
+            const auto kept = allValues (p) == before && p.getCurrentProgram() == 1;
+            const auto restored = p.getCurrentProgram() == 2 && std::abs (plainValue (p, "zarn") - 33.0f) < 1.0e-4f;
+            return (row.restored ? restored : kept) ? 0 : 1;
+        }, std::chrono::seconds (10));
 
-        EXPECT_TRUE (outcome.finished) << "the restore was still running after 5 s";
-        EXPECT_EQ (outcome.exitCode, 0) << "the restore changed the parameters or the preset";
+        EXPECT_TRUE (outcome.finished) << "the restore was still running after 10 s";
+        EXPECT_EQ (outcome.exitCode, 0) << (row.restored ? "the state was not restored" : "the restore changed the parameters or the preset");
     }
 }
 

@@ -7,8 +7,8 @@
 #      Wine in a fresh prefix and Xvfb, among them the exchange of renderings and states with the
 #      Linux bundle of step 1;
 #   3. a clang build with AddressSanitizer + UndefinedBehaviorSanitizer: the unit and GUI tests,
-#      then every libFuzzer target for a bounded time (the seconds its CMakeLists.txt gives, else
-#      FUZZ_SECONDS, default 30), starting from its committed seed corpus and with its dictionary
+#      then every libFuzzer target for a bounded time (FUZZ_SECONDS each where given, else the
+#      seconds its CMakeLists.txt gives, else 30), starting from its committed seed corpus and with its dictionary
 #      when it has one, with a time-out per input (FUZZ_TIMEOUT s, default 5);
 #   4. a clang build with ThreadSanitizer: the tests labelled tsan;
 #   5. a clang-22 build with RealtimeSanitizer: the tests labelled rtsan.
@@ -175,10 +175,12 @@ while IFS=$'\t' read -r fuzzer seeds seconds; do
     corpora=("build/sanitize/corpus/$name")
     mkdir -p "${corpora[0]}"
     [ -d "$seeds" ] && corpora+=("$seeds")
-    options=(-max_total_time="${seconds:-$fuzz_seconds}" -timeout="$fuzz_timeout" -print_final_stats=1
+    # FUZZ_SECONDS, when given, applies to every fuzzer.
+    seconds=${FUZZ_SECONDS:-${seconds:-$fuzz_seconds}}
+    options=(-max_total_time="$seconds" -timeout="$fuzz_timeout" -print_final_stats=1
              -artifact_prefix="build/sanitize/fuzz-artifacts/$name-")
     [ -f "$seeds.dict" ] && options+=(-dict="$seeds.dict")
-    echo "-- $name (${seconds:-$fuzz_seconds} s)"
+    echo "-- $name ($seconds s)"
     "$fuzzer" "${options[@]}" "${corpora[@]}" 2>&1 | tail -n 12
 done < build/sanitize/fuzzers.txt
 
